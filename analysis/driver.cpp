@@ -5,8 +5,10 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <new>
 
 #include "frame_reader.h"
+#include "line_file.h"
 #include "number_tokens.h"
 #include "pair_scan.h"
 #include "parallel_scan.h"
@@ -99,48 +101,45 @@ static bool takeOptions(int argc, char** argv) {
     return true;
 }
 
-static bool matrixLine(std::ofstream& matrix, const std::string& name, int64_t t, int n, int m, int lk) {
-    matrix << t << ' ' << n << ' ' << m << ' ' << lk << '\n' << std::flush;
-    if (matrix) return true;
-    std::cout << "cannot write " << name << ": " << std::strerror(errno) << std::endl;
+// A console that cannot take its lines (standard output on a full disk)
+// would lose the transcript of a run that looks successful: the run stops.
+static bool consoleWritten() {
+    std::cout.flush();
+    if (std::cout) return true;
+    const int e = errno;
+    std::cerr << "catenscan: cannot write standard output: " << std::strerror(e ? e : EIO) << std::endl;
     return false;
 }
 
-int runAnalysis(int argc, char** argv) {
-    std::cout << usageLine << std::endl;
-    if (argc < 8) {
-        std::cout << "missing arguments:";
-        for (int i = argc < 1 ? 1 : argc; i < 8; ++i) std::cout << ' ' << argumentName[i];
-        std::cout << " (catenscan needs datain dataout Tmax N Nbeads Kstart DeltaT)" << std::endl;
-        std::cout << optionsLine << std::endl;
-        return 2;
-    }
+static bool reportWriteFailure(const LineFile& matrix) {
+    std::cout << "cannot write " << matrix.name << ": " << matrix.error << std::endl;
+    return false;
+}
 
-    int32_t frames = 0;
-    if (!takeArgument(argv, 3, "Num of files to convert:", frames)) return 2;
-    Kmax = frames;
-    if (!takeArgument(argv, 4, "Number of Polymers:", N)) return 2;
-    if (!takeArgument(argv, 5, "Number of Beads in each polymer:", Nbeads)) return 2;
-    if (!takeArgument(argv, 6, "Start frame:", Kstart)) return 2;
-    if (!takeArgument(argv, 7, "DeltaT:", DeltaT)) return 2;
-    if (!inRange(4, N, 0, Nmax) || !inRange(5, Nbeads, 1, NbeadsMax)) return 2;
-    if (!takeOptions(argc, argv)) return 2;
-
-    const std::string matrixName = std::string("LinkingMatrix_") + argv[2];
-    std::ofstream matrix(matrixName, std::ios::out | std::ios::trunc);
-    if (!matrix) {
-        std::cout << "cannot create " << matrixName << ": " << std::strerror(errno) << std::endl;
-        return 1;
+// The frame's N x N lines, written in blocks of whole lines.
+static bool writeMatrixLines(LineFile& matrix, int64_t frameNumber) {
+    std::string& out = matrix.pending;
+    std::string prefix;
+    appendInteger(prefix, frameNumber);
+    prefix += ' ';
+    for (int n = 0; n < N; ++n) {
+        for (int m = 0; m < N; ++m) {
+            out += prefix;
+            appendInteger(out, n);
+            out += ' ';
+            appendInteger(out, m);
+            out += ' ';
+            appendInteger(out, LinkingMap[n][m]);
+            out += '\n';
+        }
+        if (!writeLinesIfFull(matrix)) return reportWriteFailure(matrix);
     }
-    matrix << "#time n m lk\n" << std::flush;
-    if (!matrix) {
-        std::cout << "cannot write " << matrixName << ": " << std::strerror(errno) << std::endl;
-        return 1;
-    }
-    filename = argv[2];
+    return writeLines(matrix) || reportWriteFailure(matrix);
+}
 
-    const std::string stem = argv[1];
+static int runFrames(LineFile& matrix, const std::string& stem) {
     for (k = 0; k < Kmax; ++k) {
+        if (!consoleWritten()) return 1;
         const int64_t frameNumber = static_cast<int64_t>(Kstart) + k;
         if (frameNumber > std::numeric_limits<int32_t>::max()) {
             std::cout << "frame number " << frameNumber << " does not fit a signed 32-bit integer: no further frames"
@@ -167,9 +166,52 @@ int runAnalysis(int argc, char** argv) {
         }
         catenscan();
         std::cout << "time t= " << k << " -> Nlinking = " << TotalLinking << std::endl;
-        for (int n = 0; n < N; ++n)
-            for (int m = 0; m < N; ++m)
-                if (!matrixLine(matrix, matrixName, frameNumber, n, m, LinkingMap[n][m])) return 1;
+        if (!consoleWritten()) return 1;
+        if (!writeMatrixLines(matrix, frameNumber)) return 1;
     }
-    return 0;
+    return consoleWritten() ? 0 : 1;
+}
+
+int runAnalysis(int argc, char** argv) {
+    std::cout << usageLine << std::endl;
+    if (argc < 8) {
+        std::cout << "missing arguments:";
+        for (int i = argc < 1 ? 1 : argc; i < 8; ++i) std::cout << ' ' << argumentName[i];
+        std::cout << " (catenscan needs datain dataout Tmax N Nbeads Kstart DeltaT)" << std::endl;
+        std::cout << optionsLine << std::endl;
+        return 2;
+    }
+
+    int32_t frames = 0;
+    if (!takeArgument(argv, 3, "Num of files to convert:", frames)) return 2;
+    Kmax = frames;
+    if (!takeArgument(argv, 4, "Number of Polymers:", N)) return 2;
+    if (!takeArgument(argv, 5, "Number of Beads in each polymer:", Nbeads)) return 2;
+    if (!takeArgument(argv, 6, "Start frame:", Kstart)) return 2;
+    if (!takeArgument(argv, 7, "DeltaT:", DeltaT)) return 2;
+    if (!inRange(4, N, 0, Nmax) || !inRange(5, Nbeads, 1, NbeadsMax)) return 2;
+    if (!takeOptions(argc, argv)) return 2;
+    // Every buffer of the scan is sized now, before any file is created.
+    try {
+        prepareScan(ScanThreads);
+    } catch (const std::bad_alloc&) {
+        std::cout << "cannot allocate the working memory of the pair scan on " << ScanThreads << " threads"
+                  << std::endl;
+        return 1;
+    }
+    if (!consoleWritten()) return 1;
+
+    LineFile matrix;
+    const std::string matrixName = std::string("LinkingMatrix_") + argv[2];
+    if (!createLineFile(matrix, matrixName)) {
+        std::cout << "cannot create " << matrixName << ": " << matrix.error << std::endl;
+        return 1;
+    }
+    matrix.pending = "#time n m lk\n";
+    if (!writeLines(matrix)) return reportWriteFailure(matrix), 1;
+    filename = argv[2];
+
+    const int status = runFrames(matrix, argv[1]);
+    closeLineFile(matrix);
+    return status;
 }

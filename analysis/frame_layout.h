@@ -1,12 +1,13 @@
 // The line layout of one dump frame, shared by every way of getting at the
-// frame's text. A Source hands out whitespace-delimited tokens (next),
-// discards the rest of the current line (skipLine) and converts tokens
-// (parseInteger and parseReal, with the grammar and values of
-// parseIntegerToken and parseRealToken).
+// frame's text. A Source hands out whitespace-delimited tokens (next), takes
+// back the unread tail of the last token (unread), discards the rest of the
+// current line (skipLine) and converts tokens (parseInteger and parseReal,
+// with the grammar and values of parseIntegerToken and parseRealToken).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -14,23 +15,50 @@
 #include "number_tokens.h"
 #include "run_state.h"
 
-// What a Source hands out: a token; a token that runs into the end of the
-// input (a frame still being written may end in the middle of a number, so
-// such a token cannot be trusted); no token before the end; a read error.
-enum class TokenRead { ok, cut, end, error };
+// What a Source hands out: a token (one that runs into the end of the input
+// is whole, as a formatted read takes it); no token before the end; a read
+// error; a token longer than any number can be.
+enum class TokenRead { ok, end, error, tooLong };
+
+// Bounds that keep a file that never ends from holding the reader: no number
+// is longer than maxTokenLength characters, and no skipped line of a dump
+// header longer than maxLineLength bytes.
+constexpr size_t maxTokenLength = 4096;
+constexpr size_t maxLineLength = size_t(1) << 20;
+
+// The frame being read goes here first: the run state takes it over only
+// once the whole frame has been read, so that a frame refused part-way
+// leaves no trace (a bead missing from a later frame keeps its coordinates
+// from the last frame read in full).
+extern double stagedPosition[Nmax][NbeadsMax][3];
+extern double stagedCentre[Nmax][3];
 
 namespace frame_layout {
 
-inline std::string why(TokenRead got, TokenStatus status, const char* b, const char* e,
-                       bool integer) {
+inline std::string why(TokenRead got, TokenStatus status, const char* b, const char* e, bool integer) {
     if (got == TokenRead::end) return "the file ends";
-    if (got == TokenRead::cut) return "the file ends inside a number";
     if (got == TokenRead::error) return "read error";
+    if (got == TokenRead::tooLong) return "a token of more than " + std::to_string(maxTokenLength) + " characters";
     if (status == TokenStatus::outOfRange) return quoteToken(b, e) + " is out of range";
     return quoteToken(b, e) + (integer ? " is not an integer" : " is not a number");
 }
 
-// Reads the next token as an integer (int64_t) or a real (double).
+// Whether the digits [b, stop) of a count run on into a fraction, an
+// exponent or a hexadecimal prefix in the rest of the token, up to e.
+inline bool runsOnIntoOtherNumber(const char* b, const char* stop, const char* e) {
+    if (stop == e) return false;
+    if (*stop == '.') return true;
+    if (*stop == 'e' || *stop == 'E') {
+        const char* q = stop + 1;
+        if (q < e && (*q == '+' || *q == '-')) ++q;
+        return q < e && *q >= '0' && *q <= '9';
+    }
+    const char* digits = (*b == '+' || *b == '-') ? b + 1 : b;
+    return (*stop == 'x' || *stop == 'X') && stop - digits == 1 && *digits == '0';
+}
+
+// Reads the next token as an integer (int64_t) or a real (double): the whole
+// token must be the number.
 template <class Source, class Number>
 bool numberField(Source& src, Number& value, std::string& failure) {
     constexpr bool integer = std::is_same<Number, int64_t>::value;
@@ -47,48 +75,91 @@ bool numberField(Source& src, Number& value, std::string& failure) {
     return false;
 }
 
+// A number of the header, read as a formatted read takes it: the leading
+// number of the next token; what follows it stays for the next step
+// ("0steps" is timestep 0, "-10+10" the bounds -10 and 10). For the atom
+// count, digits that run on into a fraction, an exponent or a hexadecimal
+// prefix ("36.0", "3.6e1", "0x24") are refused: a formatted read would take
+// 36, 3 or 0 records from a file that means another number.
+template <class Source, class Number>
+bool headerNumber(Source& src, Number& value, std::string& failure, bool count = false) {
+    constexpr bool integer = std::is_same<Number, int64_t>::value;
+    const char* b = nullptr;
+    const char* e = nullptr;
+    const TokenRead got = src.next(b, e);
+    TokenStatus status = TokenStatus::notNumber;
+    if (got == TokenRead::ok) {
+        const size_t length = integer ? integerPrefix(b, e) : realPrefix(b, e);
+        const char* stop = b + length;
+        const bool runsOn = count && length > 0 && runsOnIntoOtherNumber(b, stop, e);
+        if (length > 0 && !runsOn) {
+            if constexpr (integer) status = Source::parseInteger(b, stop, value);
+            else status = Source::parseReal(b, stop, value);
+            if (status == TokenStatus::ok) {
+                src.unread(stop);
+                return true;
+            }
+            e = stop;
+        }
+    }
+    failure = why(got, status, b, e, integer);
+    return false;
+}
+
 inline std::string recordName(int64_t r, int64_t count) {
     return "record " + std::to_string(r + 1) + " of " + std::to_string(count);
 }
 
+// Skips the rest of a header line; false, with the reason, for a line that
+// is too long to be one.
+template <class Source>
+bool skipHeaderLine(Source& src, const char* item, std::string& reason) {
+    if (src.skipLine()) return true;
+    reason = std::string(item) + ": a line of more than " + std::to_string(maxLineLength) + " bytes";
+    return false;
+}
+
 }  // namespace frame_layout
 
-// Reads a whole frame from src into Lx, Ly, Lz, position and COMRing.
+// Reads a whole frame from src into the staging tables; on success the run
+// state (Lx, Ly, Lz, position, COMRing) takes it over.
 template <class Source>
 bool readFrameFrom(Source& src, std::string& reason) {
     using namespace frame_layout;
     std::string failure;
 
-    src.skipLine();  // ITEM: TIMESTEP
+    if (!skipHeaderLine(src, "timestep", reason)) return false;  // ITEM: TIMESTEP
     int64_t timestep = 0;
-    if (!numberField(src, timestep, failure)) { reason = "timestep: " + failure; return false; }
-    src.skipLine();
+    if (!headerNumber(src, timestep, failure)) { reason = "timestep: " + failure; return false; }
+    if (!skipHeaderLine(src, "timestep", reason)) return false;
 
-    src.skipLine();  // ITEM: NUMBER OF ATOMS
+    if (!skipHeaderLine(src, "atom count", reason)) return false;  // ITEM: NUMBER OF ATOMS
     int64_t count = 0;
-    if (!numberField(src, count, failure)) { reason = "atom count: " + failure; return false; }
+    if (!headerNumber(src, count, failure, true)) { reason = "atom count: " + failure; return false; }
     if (count < 0) { reason = "atom count " + std::to_string(count) + " is negative"; return false; }
-    src.skipLine();
+    if (!skipHeaderLine(src, "atom count", reason)) return false;
 
-    src.skipLine();  // ITEM: BOX BOUNDS ...
+    if (!skipHeaderLine(src, "box bounds", reason)) return false;  // ITEM: BOX BOUNDS ...
     double box[3];
     static const char* const axis[3] = {"x bounds", "y bounds", "z bounds"};
     for (int a = 0; a < 3; ++a) {
         double lo = 0, hi = 0;
-        if (!numberField(src, lo, failure) || !numberField(src, hi, failure)) {
+        if (!headerNumber(src, lo, failure) || !headerNumber(src, hi, failure)) {
             reason = std::string(axis[a]) + ": " + failure;
             return false;
         }
         box[a] = hi - lo;
         if (!std::isfinite(box[a])) { reason = std::string(axis[a]) + ": the box length is not finite"; return false; }
-        src.skipLine();
+        if (!skipHeaderLine(src, axis[a], reason)) return false;
     }
-    Lx = box[0];
-    Ly = box[1];
-    Lz = box[2];
 
-    src.skipLine();  // ITEM: ATOMS id type x y z ix iy iz
+    if (!skipHeaderLine(src, "atoms header", reason)) return false;  // ITEM: ATOMS id type x y z ix iy iz
 
+    // Beads absent from this frame keep their coordinates from the last one.
+    for (int n = 0; n < N; ++n) {
+        std::memcpy(stagedPosition[n], position[n], sizeof(double) * 3 * static_cast<size_t>(Nbeads));
+        stagedCentre[n][0] = stagedCentre[n][1] = stagedCentre[n][2] = 0;
+    }
     static const char* const fieldName[8] = {"id", "type", "x", "y", "z", "ix", "iy", "iz"};
     const double share = static_cast<double>(Nbeads);
     for (int64_t r = 0; r < count; ++r) {
@@ -113,7 +184,7 @@ bool readFrameFrom(Source& src, std::string& reason) {
         if (ring >= N) continue;  // not a ring atom of this run (solvent, other chains)
         const int n = static_cast<int>(ring);
         const int i = static_cast<int>((id - 1) % Nbeads);
-        const double u[3] = {v[0] + v[3] * Lx, v[1] + v[4] * Ly, v[2] + v[5] * Lz};
+        const double u[3] = {v[0] + v[3] * box[0], v[1] + v[4] * box[1], v[2] + v[5] * box[2]};
         for (int c = 0; c < 3; ++c) {
             if (!std::isfinite(u[c])) {
                 reason = recordName(r, count) + ": the unwrapped " + fieldName[2 + c] + " is not finite";
@@ -121,9 +192,17 @@ bool readFrameFrom(Source& src, std::string& reason) {
             }
         }
         for (int c = 0; c < 3; ++c) {
-            position[n][i][c] = u[c];
-            COMRing[n][c] += u[c] / share;
+            stagedPosition[n][i][c] = u[c];
+            stagedCentre[n][c] += u[c] / share;
         }
+    }
+
+    Lx = box[0];
+    Ly = box[1];
+    Lz = box[2];
+    for (int n = 0; n < N; ++n) {
+        std::memcpy(position[n], stagedPosition[n], sizeof(double) * 3 * static_cast<size_t>(Nbeads));
+        for (int c = 0; c < 3; ++c) COMRing[n][c] = stagedCentre[n][c];
     }
     return true;
 }

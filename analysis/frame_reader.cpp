@@ -15,15 +15,33 @@ namespace {
 struct StreamSource {
     std::istream& in;
     std::string token;
+    std::string tail;  // unread rest of the last token, handed out next
 
     TokenRead next(const char*& begin, const char*& end) {
-        if (!(in >> token)) return in.bad() ? TokenRead::error : TokenRead::end;
+        if (!tail.empty()) {
+            token.swap(tail);
+            tail.clear();
+        } else {
+            // One character more than a token may have tells a long one.
+            in.width(static_cast<std::streamsize>(maxTokenLength + 1));
+            if (!(in >> token)) return in.bad() ? TokenRead::error : TokenRead::end;
+            if (token.size() > maxTokenLength) return TokenRead::tooLong;
+        }
         begin = token.data();
         end = token.data() + token.size();
-        // The extraction stopped at the end of the input, not at a blank.
-        return in.eof() ? TokenRead::cut : TokenRead::ok;
+        return TokenRead::ok;
     }
-    void skipLine() { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+    void unread(const char* from) { tail.assign(from, static_cast<const char*>(token.data() + token.size())); }
+    bool skipLine() {
+        tail.clear();
+        // A line that fills the buffer without its line break is too long.
+        static std::vector<char> line(maxLineLength + 1);
+        in.getline(line.data(), static_cast<std::streamsize>(line.size()));
+        if (in.bad()) return true;  // the next read reports it
+        const bool full = in.fail() && !in.eof();
+        in.clear(in.rdstate() & ~std::ios::failbit);
+        return !full;
+    }
     static TokenStatus parseInteger(const char* b, const char* e, int64_t& v) { return parseIntegerToken(b, e, v); }
     static TokenStatus parseReal(const char* b, const char* e, double& v) { return parseRealToken(b, e, v); }
 };
@@ -41,8 +59,8 @@ constexpr BlankTable blankTable = makeBlankTable();
 
 // Tokens straight from a buffer, which is refilled from the stream in large
 // chunks. Mirrors StreamSource: a token that runs into the end of the input
-// is cut, a read error ends the input as an error, and what was read before
-// an error still counts.
+// is whole, a read error ends the input as an error, and what was read
+// before an error still counts.
 struct BufferSource {
     std::istream& in;
     size_t chunk;
@@ -89,12 +107,12 @@ struct BufferSource {
         }
         size_t start = pos;
         for (;;) {
-            if (skip(false)) break;
+            const bool found = skip(false);
+            if (pos - start > maxTokenLength) return TokenRead::tooLong;
+            if (found) break;
             if (!refill(start)) {
                 if (failed) return TokenRead::error;
-                begin = buffer.data() + start;
-                stop = buffer.data() + pos;
-                return TokenRead::cut;
+                break;  // the token runs into the end of the input: it is whole
             }
         }
         begin = buffer.data() + start;
@@ -102,16 +120,23 @@ struct BufferSource {
         return TokenRead::ok;
     }
 
-    void skipLine() {
+    void unread(const char* from) { pos = static_cast<size_t>(from - buffer.data()); }
+
+    bool skipLine() {
+        size_t skipped = 0;
         for (;;) {
             const void* nl = pos < end ? std::memchr(buffer.data() + pos, '\n', end - pos) : nullptr;
             if (nl) {
-                pos = static_cast<size_t>(static_cast<const char*>(nl) - buffer.data()) + 1;
-                return;
+                const size_t at = static_cast<size_t>(static_cast<const char*>(nl) - buffer.data());
+                if (skipped + (at - pos) > maxLineLength) return false;
+                pos = at + 1;
+                return true;
             }
+            skipped += end - pos;
+            if (skipped > maxLineLength) return false;
             pos = end;
             size_t from = pos;
-            if (!refill(from)) return;
+            if (!refill(from)) return true;
         }
     }
 
@@ -123,8 +148,11 @@ std::vector<char> frameBuffer;  // reused from frame to frame
 
 }  // namespace
 
+double stagedPosition[Nmax][NbeadsMax][3];
+double stagedCentre[Nmax][3];
+
 bool readFrame(std::istream& in, std::string& reason) {
-    StreamSource source{in, {}};
+    StreamSource source{in, {}, {}};
     return readFrameFrom(source, reason);
 }
 

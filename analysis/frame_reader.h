@@ -9,7 +9,7 @@
 
 // Reads the frame from in. Returns false, with reason naming the header line
 // or record where reading stopped, when the frame cannot be read completely;
-// the run state may then hold part of the frame.
+// the run state is then left as the last frame read in full left it.
 bool readFrame(std::istream& in, std::string& reason);
 
 // The same frame read through a large buffer that is filled from in in big

@@ -462,6 +462,17 @@ void toReference(PairWork& w) {
 
 void chooseKernels(KernelChoice choice) { kernelChoice = choice; }
 
+void preparePairWork(PairWork& w, int n) {
+    if (n >= 1 && n <= largestRing) ensure(w, n);
+}
+
+void prepareScratch(TileScratch& s) { ensure(s); }
+
+int stageTiles(int n) {
+    return std::max(tilesAlong(n, floatRows) * tilesAlong(n, floatColumns),
+                    tilesAlong(n, doubleRows) * tilesAlong(n, doubleColumns));
+}
+
 double referenceRounding(double weight, int n) { return referenceError(weight, n); }
 
 bool stageEstimate(const PairWork& w, double& sum, double& error, double& weight) {

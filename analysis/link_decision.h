@@ -83,6 +83,13 @@ void runTile(PairWork& work, int tile, TileScratch& scratch);
 // tiles of the next stage are to be run.
 bool finishStage(PairWork& work);
 
+// Sizes the buffers of work for rings of n beads and those of scratch, so
+// that deciding pairs of that size allocates nothing.
+void preparePairWork(PairWork& work, int n);
+void prepareScratch(TileScratch& scratch);
+// The most tiles a stage of a pair of rings of n beads has.
+int stageTiles(int n);
+
 // The whole decision in one call, on this thread.
 bool linkedPair(const double (*first)[3], const double (*second)[3], PairWork& work, TileScratch& scratch,
                 const RingExtent* extentFirst = nullptr, const RingExtent* extentSecond = nullptr,

@@ -56,6 +56,35 @@ static bool realGrammar(const char* begin, const char* end, bool& nonzero) {
     return p == end;
 }
 
+size_t integerPrefix(const char* begin, const char* end) {
+    const char* p = begin;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const char* digits = p;
+    while (p < end && isDigit(*p)) ++p;
+    return p == digits ? 0 : static_cast<size_t>(p - begin);
+}
+
+size_t realPrefix(const char* begin, const char* end) {
+    const char* p = begin;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    int digits = 0;
+    while (p < end && isDigit(*p)) { ++p; ++digits; }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && isDigit(*p)) { ++p; ++digits; }
+    }
+    if (digits == 0) return 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < end && (*q == '+' || *q == '-')) ++q;
+        if (q < end && isDigit(*q)) {
+            while (q < end && isDigit(*q)) ++q;
+            p = q;
+        }
+    }
+    return static_cast<size_t>(p - begin);
+}
+
 // Powers of ten that are exact doubles.
 static const double exactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};

@@ -2,6 +2,7 @@
 // be a number as a whole: "1.0" is not an id, "12abc" is not a coordinate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,13 @@ TokenStatus parseIntegerTokenFast(const char* begin, const char* end, int64_t& v
 // comes from std::from_chars when that is a normal number (or an exact
 // zero), from parseRealToken otherwise (subnormal, underflow, overflow).
 TokenStatus parseRealTokenFast(const char* begin, const char* end, double& value);
+
+// Length of the longest leading part of [begin, end) that is an integer
+// (optional sign, digits) or a real in the classic notation (an exponent
+// only when digits follow it): what a formatted read of a number takes.
+// 0 when the text does not start with a number.
+size_t integerPrefix(const char* begin, const char* end);
+size_t realPrefix(const char* begin, const char* end);
 
 // Whitespace as the C locale defines it.
 constexpr bool isBlankChar(char c) {

@@ -36,9 +36,24 @@ static PairWork pairWork;
 static TileScratch tileScratch;
 static RingExtent extents[Nmax];
 
+// The run layout the buffers are sized for.
+static int preparedRings = -1, preparedBeads = -1, preparedThreads = -1;
+
+void prepareScan(int threads) {
+    if (threads > 1) prepareParallelScan(threads);
+    else {
+        preparePairWork(pairWork, Nbeads);
+        prepareScratch(tileScratch);
+    }
+    preparedRings = N;
+    preparedBeads = Nbeads;
+    preparedThreads = threads;
+}
+
 void catenscan() {
     TotalLinking = 0;
     if (N < 1) return;
+    if (N != preparedRings || Nbeads != preparedBeads || ScanThreads != preparedThreads) prepareScan(ScanThreads);
     if (ScanThreads > 1) {
         parallelScan(ScanThreads);
         return;

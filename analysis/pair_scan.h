@@ -11,6 +11,10 @@ double imageCount(double centreDifference, double boxLength);
 void imageShift(int n, int m, double* shift);
 void fillImage(int m, const double* shift, double (*image)[3]);
 
+// Sizes the buffers of the scan on `threads` threads for the run's N and
+// Nbeads, once; throws std::bad_alloc when they cannot be had.
+void prepareScan(int threads);
+
 // Fills TotalLinking and LinkingMap for the current frame, prints one
 // "Ring " line per ring and, in the first frame, writes linked-pair snapshots.
 // With ScanThreads above 1 the pairs are decided on that many threads and

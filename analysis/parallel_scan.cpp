@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <iostream>
 #include <mutex>
 #include <system_error>
@@ -40,6 +39,21 @@ struct Task {
     int slot, tile;
 };
 
+// First in, first out, in storage sized once: every tile of every slot fits.
+struct TaskQueue {
+    std::vector<Task> ring;
+    size_t head = 0, size = 0;
+    bool empty() const { return size == 0; }
+    void clear() { head = size = 0; }
+    void push(Task t) { ring[(head + size++) % ring.size()] = t; }
+    Task pop() {
+        const Task t = ring[head];
+        head = (head + 1) % ring.size();
+        --size;
+        return t;
+    }
+};
+
 // Kept from frame to frame: slots, per-thread scratch, per-ring extents.
 std::vector<Slot> slots;
 std::vector<TileScratch> scratch;
@@ -57,7 +71,7 @@ void measure(int) {
 // Second pass, under the lock.
 std::mutex lock;
 std::condition_variable wake;
-std::deque<Task> queue;
+TaskQueue queue;
 std::vector<int> freeSlots;
 size_t nextPending = 0, donePending = 0;
 
@@ -93,7 +107,7 @@ void complete(int s) {
 void enqueue(int s) {
     Slot& slot = slots[s];
     slot.remaining = slot.work.tiles;
-    for (int t = 0; t < slot.work.tiles; ++t) queue.push_back(Task{s, t});
+    for (int t = 0; t < slot.work.tiles; ++t) queue.push(Task{s, t});
     if (slot.work.tiles > 1) wake.notify_all();
     else wake.notify_one();
 }
@@ -103,8 +117,7 @@ void decide(int self) {
     std::unique_lock<std::mutex> held(lock);
     for (;;) {
         if (!queue.empty()) {
-            const Task task = queue.front();
-            queue.pop_front();
+            const Task task = queue.pop();
             Slot& slot = slots[task.slot];
             held.unlock();
             runTile(slot.work, task.tile, mine);
@@ -187,6 +200,7 @@ void stopHelpers() {
 // returns when all of them are done. Helpers that cannot be started are
 // done without.
 void together(void (*job)(int), int count) {
+    count = std::max(count, 0);
     if (!helpers) {
         helpers = new Helpers;
         std::atexit(stopHelpers);
@@ -224,8 +238,8 @@ int availableProcessors() {
     return hint > 0 ? static_cast<int>(hint) : 1;
 }
 
-void parallelScan(int threads) {
-    const int pairCount = N * (N - 1) / 2;
+void prepareParallelScan(int threads) {
+    const int pairCount = N > 1 ? N * (N - 1) / 2 : 0;
     pairRing.resize(pairCount);
     pairPartner.resize(pairCount);
     for (int n = 0, p = 0; n < N; ++n)
@@ -235,7 +249,26 @@ void parallelScan(int threads) {
         }
     linked.assign(pairCount, 0);
     settled.assign(pairCount, 0);
-    extents.resize(N);
+    pending.reserve(pairCount);
+    extents.resize(std::max(N, 0));
+    // Enough pairs under way that no thread waits for one to be set up, but
+    // never more than there are pairs.
+    const size_t slotCount = std::min<size_t>(2 * static_cast<size_t>(threads) + 2, std::max(pairCount, 1));
+    slots.resize(slotCount);
+    for (Slot& s : slots) {
+        preparePairWork(s.work, Nbeads);
+        s.image.resize(3 * static_cast<size_t>(Nbeads));
+    }
+    queue.ring.resize(slotCount * static_cast<size_t>(stageTiles(Nbeads)));
+    freeSlots.reserve(slotCount);
+    scratch.resize(threads);
+    for (TileScratch& s : scratch) prepareScratch(s);
+}
+
+void parallelScan(int threads) {
+    const int pairCount = static_cast<int>(pairRing.size());
+    std::fill(linked.begin(), linked.end(), 0);
+    std::fill(settled.begin(), settled.end(), 0);
     nextRing = 0;
     together(measure, std::min(threads, N) - 1);
     if (!LiteralScan) {
@@ -246,18 +279,16 @@ void parallelScan(int threads) {
     for (int p = 0; p < pairCount; ++p)
         if (!settled[p]) pending.push_back(p);
 
-    // Enough pairs under way that no thread waits for one to be set up.
-    const size_t slotCount = 2 * static_cast<size_t>(threads) + 2;
-    if (slots.size() < slotCount) slots.resize(slotCount);
-    for (Slot& s : slots)
-        if (s.image.size() < 3 * static_cast<size_t>(NbeadsMax)) s.image.resize(3 * static_cast<size_t>(NbeadsMax));
-    if (scratch.size() < static_cast<size_t>(threads)) scratch.resize(threads);
     freeSlots.clear();
-    for (size_t s = slotCount; s-- > 0;) freeSlots.push_back(static_cast<int>(s));
+    for (size_t s = slots.size(); s-- > 0;) freeSlots.push_back(static_cast<int>(s));
     queue.clear();
     nextPending = 0;
     donePending = 0;
-    if (!pending.empty()) together(decide, std::min<int>(threads - 1, static_cast<int>(pending.size()) * 64));
+    // No more helpers than there are pieces of work: a pair of a few tiles
+    // is decided whole by one thread.
+    const int tiles = stageTiles(Nbeads);
+    const long pieces = static_cast<long>(pending.size()) * (tiles > 4 ? tiles : 1);
+    if (!pending.empty()) together(decide, static_cast<int>(std::min<long>(threads, pieces)) - 1);
 
     static double reference[NbeadsMax][3];
     static double image[NbeadsMax][3];

@@ -4,4 +4,5 @@
 // Writes TLink/LinkedConfigs_<filename>-k<k>_<n>-<m>.xyz with the Nbeads
 // beads of first (element C) and of second (element O). The TLink directory
 // must exist; when the file cannot be created nothing is written.
+// A snapshot that cannot be written whole is removed, with one console line.
 void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3]);

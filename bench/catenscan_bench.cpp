@@ -2,15 +2,23 @@
 // and the stream and buffered frame readers on a large frame file, and
 // prints the times and their ratios.
 //
-//   catenscan_bench [--quick] [--profile] [W1 W2 W3 R1]   (all four by default)
+//   catenscan_bench [--quick] [--profile] [--catenscan PATH] [W1 W2 W3 R1 F1 F2]
+//                                                   (all of them by default)
 //
 // --profile runs only the single-threaded fast scans, ten times each, for a
-// profiler.
+// profiler. --catenscan times another build of the program in F1 and F2
+// (that of an earlier commit, say).
 //
 // W1: 12 random-walk rings of 2000 beads overlapping in one region (every
 //     pair evaluated in full); W2: 160 rings of 200 beads spread through the
 //     100-wide box; W3: one Hopf-linked pair of 2000-bead rings; R1: reading
-//     a frame of 320,000 atoms. Each fast figure is the best of a few runs.
+//     a frame of 320,000 atoms; F1: the whole program on the W2 frame (one
+//     thread); F2: the whole program on the R1 frame, the first frame of its
+//     run, with every thread and its snapshots. Each fast figure is the best
+//     of a few runs.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -273,14 +281,51 @@ std::string frameFile(const Frame& f) {
     return s;
 }
 
+// Writes f as the frame file dump.0 of a scratch directory (with a TLink
+// directory for snapshots) and times whole runs of the program there.
+double wholeRun(const std::string& program, const Frame& f, const std::vector<std::string>& options, int runs) {
+    char dir[] = "/tmp/catenscan-run-XXXXXX";
+    if (!mkdtemp(dir)) return -1;
+    const std::string base = dir;
+    {
+        std::ofstream out(base + "/dump.0", std::ios::binary);
+        out << frameFile(f);
+    }
+    mkdir((base + "/TLink").c_str(), 0755);
+    std::vector<std::string> args = {program, "dump.", "bench", "1", std::to_string(f.rings.size()),
+                                     std::to_string(f.rings[0].size() / 3), "0", "100"};
+    args.insert(args.end(), options.begin(), options.end());
+    const double t = best(runs, [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            if (chdir(dir) != 0) _exit(126);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  run failed (status %d)\n", status);
+    });
+    const std::string clean = "rm -rf '" + base + "'";
+    if (std::system(clean.c_str()) != 0) std::printf("  could not remove %s\n", dir);
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool quick = false;
     profileOnly = false;
     std::vector<std::string> only;
+    std::string program = CATENSCAN_BIN;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--quick") == 0) quick = true;
+        else if (std::strcmp(argv[a], "--catenscan") == 0 && a + 1 < argc) program = argv[++a];
         else if (std::strcmp(argv[a], "--profile") == 0) profileOnly = true;
         else only.push_back(argv[a]);
     }
@@ -302,6 +347,15 @@ int main(int argc, char** argv) {
     }
     if (wanted("W2")) scanWorkload("W2", spreadWalks(160, 200, 2), 1, runs, processors, 50);
     if (wanted("W3")) scanWorkload("W3", hopfPair(quick ? 500 : 2000, 3), quick ? 2 : 10, runs, processors, 30);
+    if (wanted("F1")) {
+        const double t = wholeRun(program, spreadWalks(160, 200, 2), {}, runs);
+        std::printf("F1: whole run of the W2 frame (160 rings of 200 beads), one thread: %.4f s\n", t);
+    }
+    if (wanted("F2")) {
+        const double t = wholeRun(program, spreadWalks(160, quick ? 500 : 2000, 4), {"--threads", "0"}, runs);
+        std::printf("F2: whole run of the R1 frame (160 rings of %d beads), first frame with snapshots, every "
+                    "thread: %.4f s\n", quick ? 500 : 2000, t);
+    }
     if (!wanted("R1")) return 0;
 
     // R1: the same 320,000-atom frame file read both ways.

@@ -141,3 +141,48 @@ TEST_F(CatenscanOptions, MalformedOptionsAreRefusedBeforeAnyFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any frame with fewer pairs than threads, none or one ring included, runs
+// to its end with every thread count, in the same bytes.
+TEST(ThreadCounts, FewerPairsThanThreads) {
+    const std::string stem = std::string(EXAMPLES_DIR) + "/hopf/trajectory/dump.";
+    for (const char* rings : {"0", "1", "2"}) {
+        std::string expected;
+        for (const char* threads : {"", "1", "2", "0", "4096"}) {
+            const std::string dir = makeScratchDir();
+            std::vector<std::string> args = {stem, "x", "6", rings, "300", "0", "10000"};
+            if (*threads) args.insert(args.end(), {"--threads", threads});
+            RunLimits limits;
+            limits.timeoutSeconds = 60;
+            limits.addressSpace = 1L << 30;  // no memory for threads that have nothing to do
+            const RunResult r = runIn(dir, CATENSCAN_BIN, args, limits);
+            EXPECT_EQ(r.status, 0) << rings << " rings, --threads " << threads;
+            EXPECT_EQ(r.err, "");
+            const std::string out = r.out.substr(r.out.find("DeltaT:")) + readFile(dir + "/LinkingMatrix_x");
+            if (!*threads) expected = out;
+            EXPECT_EQ(out, expected) << rings << " rings, --threads " << threads;
+            removeTree(dir);
+        }
+        EXPECT_NE(expected.find("time t= 5 -> Nlinking = " + std::string(rings[0] == '2' ? "1" : "0")),
+                  std::string::npos);
+    }
+}
+
+// Working memory that cannot be had is one line and status 1, before any file.
+TEST(ThreadCounts, MemoryThatCannotBeHadIsRefused) {
+    const std::string dir = makeScratchDir();
+    RunLimits limits;
+    limits.addressSpace = 600L << 20;
+    const RunResult r = runIn(dir, CATENSCAN_BIN, {"none", "m", "1", "160", "2000", "0", "100", "--threads", "4096"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("DeltaT:100\ncannot allocate the working memory of the pair scan on 4096 threads\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fileExists(dir + "/LinkingMatrix_m"));
+    removeTree(dir);
+}
+
+}  // namespace

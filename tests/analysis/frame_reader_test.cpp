@@ -133,6 +133,36 @@ TEST_F(FrameReader, RefusesFramesItCannotReadCompletely) {
     }
 }
 
+TEST_F(FrameReader, ReadsWhatAFormattedReadTakes) {
+    for (const Twin& t : twinFrames()) {
+        std::string why, twinWhy;
+        reset(2, 3);
+        const bool ok = read(t.text, &why);
+        const Tables got = tables();
+        reset(2, 3);
+        const bool twinOk = read(t.twin, &twinWhy);
+        EXPECT_EQ(ok, twinOk) << t.name << ": " << why;
+        EXPECT_EQ(why, twinWhy) << t.name;
+        EXPECT_EQ(got, tables()) << t.name;
+    }
+}
+
+TEST_F(FrameReader, RefusedFrameLeavesNoTrace) {
+    ASSERT_TRUE(read(plainFrame()));
+    const Tables before = tables();
+    // Ring 0 is read in full, then the frame breaks off in ring 1.
+    const std::string broken =
+        "ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n6\nITEM: BOX BOUNDS pp pp pp\n0 20\n0 20\n0 20\n" + atoms +
+        "1 1 4 4 4 0 0 0\n2 1 5 5 5 0 0 0\n3 1 6 6 6 0 0 0\n4 2 1 1";
+    EXPECT_FALSE(read(broken));
+    EXPECT_EQ(tables().pos, before.pos);
+    EXPECT_EQ(tables().box[0], 10.0);
+    // A later frame without ring 0's beads keeps those of the first frame.
+    ASSERT_TRUE(read(head + box + atoms + "4 2 7 8 9.5 0 0 0\n5 2 7 8.5 9.5 0 0 0\n"));
+    EXPECT_EQ(position[0][0][0], 1.5);
+    EXPECT_EQ(position[0][2][1], 2.25);
+}
+
 TEST_F(FrameReader, RingIndexMustFitThirtyTwoBits) {
     reset(2, 1);
     std::string why;

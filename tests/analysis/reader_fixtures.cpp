@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "frame_layout.h"
 #include "frames.h"
 
 namespace reader_fixtures {
@@ -70,20 +71,28 @@ const std::vector<Malformed>& malformedFrames() {
     static const std::vector<Malformed> cases = {
         {"", "timestep: the file ends"},
         {"ITEM: TIMESTEP\n", "timestep: the file ends"},
-        {"ITEM: TIMESTEP\n1.5\n", "timestep: \"1.5\" is not an integer"},
+        {"ITEM: TIMESTEP\nstep 1\n", "timestep: \"step\" is not an integer"},
         {"ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\nmany\n", "atom count: \"many\" is not an integer"},
         {"ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n-3\n", "atom count -3 is negative"},
         {head + "0 10\n0\n", "y bounds: the file ends"},
-        {head + "0 10\n0 10\n0 1", "z bounds: the file ends inside a number"},
+        {head + "0 10\n0 10\n0", "z bounds: the file ends"},
+        {head + "0 10\n0 10\n0 +", "z bounds: \"+\" is not a number"},
         {head + "0 10\n0 10\n0 1e400\n", "z bounds: \"1e400\" is out of range"},
         {head + "-1e308 1e308\n0 10\n0 10\n", "x bounds: the box length is not finite"},
         {head + box + atoms, "record 1 of 2, field id: the file ends"},
         {head + box + atoms + "1 1 1 2 3 0 0 0\n2 1 1 2 3.\n", "record 2 of 2, field ix: the file ends"},
         {head + box + atoms + "1 1 1 2 3 0 0 0\n2 1 1 2 ", "record 2 of 2, field z: the file ends"},
         {head + box + atoms + "1 1 1 2 3 0 0 0\n2 1 1 2 3 0 0\n", "record 2 of 2, field iz: the file ends"},
-        // No line break after the last number: it may be cut short ("10" -> "1").
-        {head + box + atoms + "1 1 1 2 3 0 0 0\n2 1 1 2 3 0 0 1", "record 2 of 2, field iz: the file ends inside a number"},
-        {"ITEM: TIMESTEP\n100", "timestep: the file ends inside a number"},
+        // A record that stops before its last field is a frame cut short.
+        {head + box + atoms + "1 1 1 2 3 0 0 0\n2 1 1 2 3 0 0", "record 2 of 2, field iz: the file ends"},
+        {"ITEM: TIMESTEP\n100", "atom count: the file ends"},
+        // Counts whose digits run on into another number.
+        {"ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n2.0\n", "atom count: \"2.0\" is not an integer"},
+        {"ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n2e0\n", "atom count: \"2e0\" is not an integer"},
+        {"ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n0x2\n", "atom count: \"0x2\" is not an integer"},
+        // Files that never end: a header line or a token beyond any real one.
+        {std::string(maxLineLength + 1, '#') + "\n", "timestep: a line of more than 1048576 bytes"},
+        {head + box + atoms + std::string(maxTokenLength + 1, '1'), "record 1 of 2, field id: a token of more than 4096 characters"},
         {head + box + atoms + "1.0 1 1 2 3 0 0 0\n", "record 1 of 2, field id: \"1.0\" is not an integer"},
         {head + box + atoms + "1 1.0 1 2 3 0 0 0\n", "record 1 of 2, field type: \"1.0\" is not an integer"},
         {head + box + atoms + "1 1 abc 2 3 0 0 0\n", "record 1 of 2, field x: \"abc\" is not a number"},
@@ -96,6 +105,34 @@ const std::vector<Malformed>& malformedFrames() {
         {head + box + atoms + "99999999999999999999 1 1 2 3 0 0 0\n",
          "record 1 of 2, field id: \"99999999999999999999\" is out of range"},
         {head + box + atoms + "1 1 1e308 2 3 1e308 0 0\n", "record 1 of 2: the unwrapped x is not finite"},
+    };
+    return cases;
+}
+
+const std::vector<Twin>& twinFrames() {
+    std::string plain = "ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n6\nITEM: BOX BOUNDS pp pp pp\n" + box + atoms;
+    for (const std::string& r : sixRecords) plain += r + "\n";
+    // plainFrame with one header line replaced.
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string t = plain;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const std::string step = "TIMESTEP\n0\n", count = "ATOMS\n6\n", xBounds = "pp pp pp\n0 10\n";
+    static const std::vector<Twin> cases = {
+        {"noFinalLineFeed", plain.substr(0, plain.size() - 1), plain},
+        {"stepWithText", with(step, "TIMESTEP\n0steps\n"), plain},
+        {"stepPoint", with(step, "TIMESTEP\n5.\n"), with(step, "TIMESTEP\n5\n")},
+        {"stepExponent", with(step, "TIMESTEP\n1e5\n"), with(step, "TIMESTEP\n1\n")},
+        {"stepFraction", with(step, "TIMESTEP\n1500.0\n"), with(step, "TIMESTEP\n1500\n")},
+        {"stepHex", with(step, "TIMESTEP\n0x1A\n"), plain},
+        {"stepComma", with(step, "TIMESTEP\n100,200\n"), with(step, "TIMESTEP\n100\n")},
+        {"stepAtTheEnd", "ITEM: TIMESTEP\n7", "ITEM: TIMESTEP\n7\n"},
+        {"countWithText", with(count, "ATOMS\n6atoms\n"), plain},
+        {"boundWithText", with(xBounds, "pp pp pp\n0 10xlo xhi\n"), plain},
+        {"boundSemicolon", with(xBounds, "pp pp pp\n0 10;\n"), plain},
+        {"boundsJoined", with(xBounds, "pp pp pp\n-10+10\n"), with(xBounds, "pp pp pp\n-10 10\n")},
+        {"boundExponentWithoutDigits", with(xBounds, "pp pp pp\n0 10e\n"), plain},
     };
     return cases;
 }
@@ -117,6 +154,7 @@ std::vector<Fixture> allFrames() {
     };
     int i = 0;
     for (const Malformed& m : malformedFrames()) all.push_back({"malformed" + std::to_string(i++), 2, 3, m.text});
+    for (const Twin& t : twinFrames()) all.push_back({t.name, 2, 3, t.text});
     return all;
 }
 

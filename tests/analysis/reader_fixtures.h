@@ -33,6 +33,13 @@ struct Malformed {
 // Frames that cannot be read completely (read with 2 rings of 3 beads).
 const std::vector<Malformed>& malformedFrames();
 
+// Frames that a formatted read takes as their clean twin: a last number
+// without a line break after it, header numbers with text glued on.
+struct Twin {
+    std::string name, text, twin;
+};
+const std::vector<Twin>& twinFrames();
+
 struct Fixture {
     std::string name;
     int rings, beads;

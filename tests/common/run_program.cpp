@@ -5,8 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -40,7 +46,7 @@ static std::string drain(int fd) {
 }
 
 RunResult runIn(const std::string& dir, const std::string& program,
-                const std::vector<std::string>& args) {
+                const std::vector<std::string>& args, const RunLimits& limits) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> argvStore;
@@ -53,22 +59,53 @@ RunResult runIn(const std::string& dir, const std::string& program,
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        dup2(outPipe[1], 1);
+        if (!limits.standardOutput.empty()) {
+            const int fd = open(limits.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0) _exit(125);
+            dup2(fd, 1);
+            close(fd);
+        } else {
+            dup2(outPipe[1], 1);
+        }
         dup2(errPipe[1], 2);
         close(outPipe[0]); close(outPipe[1]);
         close(errPipe[0]); close(errPipe[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (limits.addressSpace > 0) {
+            const rlimit r{static_cast<rlim_t>(limits.addressSpace), static_cast<rlim_t>(limits.addressSpace)};
+            setrlimit(RLIMIT_AS, &r);
+        }
+        if (limits.fileSize > 0) {
+            signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG, like a full disk
+            const rlimit r{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
+            setrlimit(RLIMIT_FSIZE, &r);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(outPipe[1]);
     close(errPipe[1]);
     RunResult r;
+    // A program that hangs is killed once its time is up.
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (!done.wait_for(held, std::chrono::seconds(limits.timeoutSeconds), [&] { return finished; }))
+            kill(pid, SIGKILL);
+    });
     std::thread errReader([&] { r.err = drain(errPipe[0]); });
     r.out = drain(outPipe[0]);
     errReader.join();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    {
+        std::lock_guard<std::mutex> held(lock);
+        finished = true;
+    }
+    done.notify_one();
+    watchdog.join();
     if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) r.status = 128 + WTERMSIG(status);
     return r;

@@ -17,9 +17,17 @@ std::string makeScratchDir();
 // Removes a directory tree (used by tests that clean up after themselves).
 void removeTree(const std::string& dir);
 
+// Limits and redirections of one run.
+struct RunLimits {
+    int timeoutSeconds = 300;   // then the program is killed (status 128 + 9)
+    long addressSpace = 0;      // bytes (ulimit -v); 0: none
+    long fileSize = 0;          // bytes a file may grow to (ulimit -f), SIGXFSZ ignored; 0: none
+    std::string standardOutput; // a file for standard output instead of the pipe (r.out stays empty)
+};
+
 // Runs program with args (argv[1..]) with dir as working directory.
 RunResult runIn(const std::string& dir, const std::string& program,
-                const std::vector<std::string>& args);
+                const std::vector<std::string>& args, const RunLimits& limits = RunLimits());
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);

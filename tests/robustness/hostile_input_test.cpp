@@ -47,11 +47,16 @@ std::vector<Hostile> hostileFrames() {
     return {
         {"CutMidRecord", fullText.substr(0, fullText.find("5 2 1 10 10") + 9), "malformed: record 5 of 8, field z: the file ends"},
         {"CutBeforeLastField", fullText.substr(0, fullText.size() - 2), "malformed: record 8 of 8, field iz: the file ends"},
-        {"CutMidNumber", fullText.substr(0, fullText.find("8 2 12 10 8") + 5), "malformed: record 8 of 8, field x: the file ends inside a number"},
-        {"CutInLastNumber", squaresFrame("8", withRecord(7, "8 2 12 10 8 1 0 10")).substr(0, fullText.size() - 1),
-         "malformed: record 8 of 8, field iz: the file ends inside a number"},
+        {"CutMidNumber", fullText.substr(0, fullText.find("8 2 12 10 8") + 5), "malformed: record 8 of 8, field y: the file ends"},
+        // A number that runs into the end of the file is whole, as a formatted
+        // read takes it: "10" cut to "1" is an image flag of 1.
+        {"CutInLastNumber", squaresFrame("8", withRecord(7, "8 2 12 10 8 1 0 10")).substr(0, fullText.size() - 1), "1"},
         {"CountFarAboveRecords", squaresFrame("1000000"), "malformed: record 9 of 1000000, field id: the file ends"},
         {"CountNegative", squaresFrame("-8"), "malformed: atom count -8 is negative"},
+        {"CountRunsIntoFraction", squaresFrame("8.0"), "malformed: atom count: \"8.0\" is not an integer"},
+        {"CountRunsIntoExponent", squaresFrame("0.8e1"), "malformed: atom count: \"0.8e1\" is not an integer"},
+        {"CountHexPrefix", squaresFrame("0x8"), "malformed: atom count: \"0x8\" is not an integer"},
+        {"CountWithTextGlued", squaresFrame("8atoms"), "1"},
         {"CountHuge", squaresFrame("9223372036854775807"), "malformed: record 9 of 9223372036854775807, field id: the file ends"},
         {"CountBeyond64Bits", squaresFrame("18446744073709551616"),
          "malformed: atom count: \"18446744073709551616\" is out of range"},
@@ -157,6 +162,91 @@ TEST(HostileFiles, MillionsOfSolventAtomsAfterTheRings) {
     const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "s", "1", "2", "4", "0", "100"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("time t= 0 -> Nlinking = 1\n"), std::string::npos) << r.out;
+    removeTree(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Files that a formatted read takes as their clean twin give the twin's
+// output byte for byte: console, matrix file and snapshot.
+TEST(FormattedReads, EachFileGivesTheOutputOfItsCleanTwin) {
+    auto with = [](const std::string& from, const std::string& to) {
+        std::string t = fullText;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::string text, twin;
+    };
+    const std::vector<Case> cases = {
+        {"NoFinalLineFeed", fullText.substr(0, fullText.size() - 1), fullText},
+        {"StepWithText", with("TIMESTEP\n0\n", "TIMESTEP\n0steps\n"), fullText},
+        {"StepFraction", with("TIMESTEP\n0\n", "TIMESTEP\n1500.0\n"), with("TIMESTEP\n0\n", "TIMESTEP\n1500\n")},
+        {"CountWithText", with("ATOMS\n8\n", "ATOMS\n8atoms\n"), fullText},
+        {"BoundsWithText", with("pp pp pp\n0 13\n", "pp pp pp\n0 13xlo xhi\n"), fullText},
+        {"BoundsJoined", with("pp pp pp\n0 13\n", "pp pp pp\n0+13\n"), fullText},
+    };
+    for (const Case& c : cases) {
+        std::string outputs[2], matrices[2], snapshots[2];
+        for (int t = 0; t < 2; ++t) {
+            const std::string dir = makeScratchDir();
+            ASSERT_EQ(mkdir((dir + "/TLink").c_str(), 0755), 0);
+            writeFile(dir + "/f0", t == 0 ? c.text : c.twin);
+            const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "g", "1", "2", "4", "0", "100"});
+            EXPECT_EQ(r.status, 0) << c.name;
+            EXPECT_EQ(r.err, "");
+            outputs[t] = r.out;
+            matrices[t] = readFile(dir + "/LinkingMatrix_g");
+            snapshots[t] = readFile(dir + "/TLink/LinkedConfigs_g-k0_0-1.xyz");
+            removeTree(dir);
+        }
+        EXPECT_NE(outputs[1].find("Nlinking = 1\n"), std::string::npos) << c.name;
+        EXPECT_EQ(outputs[0], outputs[1]) << c.name;
+        EXPECT_EQ(matrices[0], matrices[1]) << c.name;
+        EXPECT_EQ(snapshots[0], snapshots[1]) << c.name;
+    }
+}
+
+// A frame refused part-way leaves no coordinates behind: bead 0 of ring 1,
+// missing from a later frame, comes from the last frame read in full
+// (linked), not from the refused frame, which had moved it into ring 0's
+// disc (unlinked) before it broke off.
+TEST(HostileFiles, RefusedFrameLeavesNoTrace) {
+    const std::string dir = makeScratchDir();
+    writeFile(dir + "/f0", fullText);
+    std::vector<std::string> moved = squares;
+    moved[4] = "5 2 10.5 10 10 1 0 0";
+    moved[7] = "8 2 12 10 8 1 0";  // cut before its last field
+    writeFile(dir + "/f100", squaresFrame("8", moved));
+    std::vector<std::string> without = squares;
+    without.erase(without.begin() + 4);
+    writeFile(dir + "/f200", squaresFrame("7", without));
+    const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "h", "3", "2", "4", "0", "100"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("file f100 is malformed: record 8 of 8, field iz: the file ends\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("time t= 2 -> Nlinking = 1\n"), std::string::npos) << r.out;
+    // With the moved bead taken over, the pair is not linked.
+    moved[7] = squares[7];
+    writeFile(dir + "/f100", squaresFrame("8", moved));
+    const RunResult whole = runIn(dir, CATENSCAN_BIN, {"f", "h", "3", "2", "4", "0", "100"});
+    EXPECT_NE(whole.out.find("time t= 2 -> Nlinking = 0\n"), std::string::npos) << whole.out;
+    removeTree(dir);
+}
+
+// A file that never ends is refused within a bounded read.
+TEST(HostileFiles, EndlessFile) {
+    const std::string dir = makeScratchDir();
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/f0").c_str()), 0);
+    RunLimits limits;
+    limits.timeoutSeconds = 60;
+    limits.addressSpace = 1L << 30;
+    const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "z", "1", "2", "4", "0", "100"}, limits);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("file f0 is malformed: timestep: a line of more than 1048576 bytes\n"), std::string::npos)
+        << r.out;
     removeTree(dir);
 }
 

@@ -81,3 +81,63 @@ TEST(OutputFaults, UnreadableFrameEndsTheRunAsAMissingOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk that fills mid-block (a file size limit, as a full disk would):
+// the matrix file is cut back to its last complete line, and the run ends
+// with status 1.
+TEST(OutputFaults, FullDiskLeavesOnlyCompleteMatrixLines) {
+    const std::string dir = makeScratchDir();
+    std::vector<Ring> rings;
+    for (int n = 0; n < 30; ++n) rings.push_back(circleXY(4, 0.5, {3.0 * (n % 6), 3.0 * (n / 6), 0}));
+    writeFile(dir + "/f0", frameText(0, -20, 20, rings));
+    RunLimits limits;
+    limits.fileSize = 5000;  // the frame's 900 lines are about 8,000 bytes
+    const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "x", "1", "30", "4", "0", "100"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("cannot write LinkingMatrix_x: File too large\n"), std::string::npos) << r.out;
+    const std::string m = readFile(dir + "/LinkingMatrix_x");
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back(), '\n');
+    EXPECT_LE(m.size(), 5000u);
+    EXPECT_GT(m.size(), 4900u);
+    removeTree(dir);
+}
+
+// A snapshot that cannot be written whole is removed, said so in one line,
+// and the run goes on.
+TEST(OutputFaults, SnapshotCutShortIsRemoved) {
+    const std::string dir = makeScratchDir();
+    ASSERT_EQ(mkdir((dir + "/TLink").c_str(), 0755), 0);
+    writeFile(dir + "/f0", frameText(0, -50, 50, {circleXY(400, 8, {0, 0, 0}), circleXZ(400, 8, {8, 0, 0})}));
+    RunLimits limits;
+    limits.fileSize = 4096;  // the snapshot needs some 20,000 bytes
+    const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "s", "1", "2", "400", "0", "100"}, limits);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Ring 0 .. \ncannot write TLink/LinkedConfigs_s-k0_0-1.xyz: File too large; the snapshot is "
+                         "removed\nRing 1 .. \ntime t= 0 -> Nlinking = 1\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fileExists(dir + "/TLink/LinkedConfigs_s-k0_0-1.xyz"));
+    EXPECT_EQ(readFile(dir + "/LinkingMatrix_s"), "#time n m lk\n0 0 0 0\n0 0 1 1\n0 1 0 0\n0 1 1 0\n");
+    removeTree(dir);
+}
+
+// A console that cannot be written stops the run with status 1, whatever
+// the matrix file could still take.
+TEST(OutputFaults, ConsoleThatCannotBeWritten) {
+    const std::string dir = makeScratchDir();
+    writeFile(dir + "/sq0", squares);
+    writeFile(dir + "/sq100", squares);
+    RunLimits limits;
+    limits.standardOutput = "/dev/full";
+    const RunResult r = runIn(dir, CATENSCAN_BIN, {"sq", "c", "2", "2", "4", "0", "100"}, limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "catenscan: cannot write standard output: No space left on device\n");
+    EXPECT_FALSE(fileExists(dir + "/LinkingMatrix_c"));
+    removeTree(dir);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "line_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+bool createLineFile(LineFile& f, const std::string& name) {
+    f.name = name;
+    f.pending.clear();
+    f.length = 0;
+    f.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (f.fd >= 0) return true;
+    f.error = std::strerror(errno);
+    return false;
+}
+
+bool writeLines(LineFile& f) {
+    const char* data = f.pending.data();
+    const size_t size = f.pending.size();
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::write(f.fd, data + done, size - done);
+        if (got > 0) {
+            done += static_cast<size_t>(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        f.error = std::strerror(got < 0 ? errno : ENOSPC);
+        // Keep the complete lines that made it; drop the torn rest.
+        size_t keep = done;
+        while (keep > 0 && data[keep - 1] != '\n') --keep;
+        if (keep != done && ::ftruncate(f.fd, f.length + static_cast<off_t>(keep)) == 0) done = keep;
+        f.length += static_cast<off_t>(done);
+        f.pending.erase(0, done);
+        return false;
+    }
+    f.length += static_cast<off_t>(size);
+    f.pending.clear();
+    return true;
+}
+
+bool writeLinesIfFull(LineFile& f) { return f.pending.size() < (size_t(1) << 20) || writeLines(f); }
+
+void closeLineFile(LineFile& f) {
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+}
+
+void appendInteger(std::string& s, int64_t v) {
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    s.append(digits, r.ptr);
+}
+
+void appendReal(std::string& s, double v) {
+    char digits[32];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 6);
+    s.append(digits, r.ptr);
+}

@@ -1,0 +1,36 @@
+// An output file that never holds a torn line: lines are gathered in memory
+// and written in blocks that end on a line boundary; after a failed or short
+// write the file is cut back to the end of its last complete line.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+struct LineFile {
+    int fd = -1;
+    std::string name;
+    std::string pending;  // complete lines not yet on disk
+    off_t length = 0;     // bytes on disk: complete lines only
+    std::string error;    // why the last write failed
+};
+
+// Creates (or truncates) name for writing. False, with file.error, when it
+// cannot be created.
+bool createLineFile(LineFile& file, const std::string& name);
+
+// Writes the pending lines. False, with file.error, when the disk took only
+// part of them: what was written is cut back to its last complete line.
+bool writeLines(LineFile& file);
+
+// Writes the pending lines once they fill a block (1 MiB); true otherwise.
+bool writeLinesIfFull(LineFile& file);
+
+void closeLineFile(LineFile& file);
+
+// Appends the decimal digits of v to s.
+void appendInteger(std::string& s, int64_t v);
+// Appends v as the default stream form prints it (six significant digits,
+// general notation).
+void appendReal(std::string& s, double v);
