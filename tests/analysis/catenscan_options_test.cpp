@@ -172,6 +172,7 @@ TEST(ThreadCounts, FewerPairsThanThreads) {
 
 // Working memory that cannot be had is one line and status 1, before any file.
 TEST(ThreadCounts, MemoryThatCannotBeHadIsRefused) {
+    if (!addressLimitsApply) GTEST_SKIP() << "no address space limit under the sanitizers";
     const std::string dir = makeScratchDir();
     RunLimits limits;
     limits.addressSpace = 600L << 20;

@@ -71,7 +71,7 @@ RunResult runIn(const std::string& dir, const std::string& program,
         close(outPipe[0]); close(outPipe[1]);
         close(errPipe[0]); close(errPipe[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        if (limits.addressSpace > 0) {
+        if (limits.addressSpace > 0 && addressLimitsApply) {
             const rlimit r{static_cast<rlim_t>(limits.addressSpace), static_cast<rlim_t>(limits.addressSpace)};
             setrlimit(RLIMIT_AS, &r);
         }

@@ -17,6 +17,14 @@ std::string makeScratchDir();
 // Removes a directory tree (used by tests that clean up after themselves).
 void removeTree(const std::string& dir);
 
+// AddressSanitizer reserves terabytes of address space: under it, address
+// space limits are not applied and the tests that need one skip.
+#ifdef RINGTOOLS_SANITIZED
+constexpr bool addressLimitsApply = false;
+#else
+constexpr bool addressLimitsApply = true;
+#endif
+
 // Limits and redirections of one run.
 struct RunLimits {
     int timeoutSeconds = 300;   // then the program is killed (status 128 + 9)
