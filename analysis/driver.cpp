@@ -2,17 +2,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <new>
 
-#include "frame_reader.h"
-#include "line_file.h"
+#include "console.h"
+#include "frame_loop.h"
+#include "matrix_file.h"
 #include "number_tokens.h"
 #include "pair_scan.h"
-#include "parallel_scan.h"
 #include "run_state.h"
+#include "thread_team.h"
 
 bool convertArgument(const char* text, int32_t& value) {
     const char* p = text;
@@ -28,17 +28,6 @@ bool convertArgument(const char* text, int32_t& value) {
     }
     value = static_cast<int32_t>(negative ? -magnitude : magnitude);
     return true;
-}
-
-std::string frameFileName(const std::string& stem, int32_t f, int32_t deltaT) {
-    if (f == 0) return stem + "0";
-    if (f < 0) return "";
-    switch (deltaT) {
-        case 100: return stem + std::to_string(f) + "00";
-        case 1000: return stem + std::to_string(f) + "000";
-        case 10000: return stem + std::to_string(f) + "0000";
-        default: return "";
-    }
 }
 
 static const char* const usageLine =
@@ -74,13 +63,12 @@ constexpr int32_t threadLimit = 4096;
 
 // Options after the seven positional arguments; anything else there is
 // ignored. False, with a message, for a malformed option.
-static bool takeOptions(int argc, char** argv) {
-    ScanThreads = 1;
-    LiteralScan = false;
+static bool takeOptions(int argc, char** argv, ScanSettings& settings) {
+    settings = ScanSettings();
     for (int i = 8; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--literal") {
-            LiteralScan = true;
+            settings.literal = true;
         } else if (option == "--threads") {
             const char* text = (i + 1 < argc) ? argv[i + 1] : nullptr;
             int32_t value = -1;
@@ -94,82 +82,11 @@ static bool takeOptions(int argc, char** argv) {
                 std::cout << std::endl;
                 return false;
             }
-            ScanThreads = value == 0 ? availableProcessors() : value;
+            settings.threads = value == 0 ? availableProcessors() : value;
             ++i;
         }
     }
     return true;
-}
-
-// A console that cannot take its lines (standard output on a full disk)
-// would lose the transcript of a run that looks successful: the run stops.
-static bool consoleWritten() {
-    std::cout.flush();
-    if (std::cout) return true;
-    const int e = errno;
-    std::cerr << "catenscan: cannot write standard output: " << std::strerror(e ? e : EIO) << std::endl;
-    return false;
-}
-
-static bool reportWriteFailure(const LineFile& matrix) {
-    std::cout << "cannot write " << matrix.name << ": " << matrix.error << std::endl;
-    return false;
-}
-
-// The frame's N x N lines, written in blocks of whole lines.
-static bool writeMatrixLines(LineFile& matrix, int64_t frameNumber) {
-    std::string& out = matrix.pending;
-    std::string prefix;
-    appendInteger(prefix, frameNumber);
-    prefix += ' ';
-    for (int n = 0; n < N; ++n) {
-        for (int m = 0; m < N; ++m) {
-            out += prefix;
-            appendInteger(out, n);
-            out += ' ';
-            appendInteger(out, m);
-            out += ' ';
-            appendInteger(out, LinkingMap[n][m]);
-            out += '\n';
-        }
-        if (!writeLinesIfFull(matrix)) return reportWriteFailure(matrix);
-    }
-    return writeLines(matrix) || reportWriteFailure(matrix);
-}
-
-static int runFrames(LineFile& matrix, const std::string& stem) {
-    for (k = 0; k < Kmax; ++k) {
-        if (!consoleWritten()) return 1;
-        const int64_t frameNumber = static_cast<int64_t>(Kstart) + k;
-        if (frameNumber > std::numeric_limits<int32_t>::max()) {
-            std::cout << "frame number " << frameNumber << " does not fit a signed 32-bit integer: no further frames"
-                      << std::endl;
-            break;
-        }
-        const std::string name = frameFileName(stem, static_cast<int32_t>(frameNumber), DeltaT);
-        std::ifstream frame(name);
-        std::cout << name << std::endl;
-        if (!frame) {
-            std::cout << "file " << name << " is not there" << std::endl;
-            break;
-        }
-        for (int n = 0; n < N; ++n) {
-            COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
-            for (int m = 0; m < N; ++m) LinkingMap[n][m] = 0;
-        }
-        std::string reason;
-        if (!readFrameBuffered(frame, reason)) {
-            // Results from a frame that was not read in full would be wrong:
-            // report it and go on with the next frame.
-            std::cout << "file " << name << " is malformed: " << reason << std::endl;
-            continue;
-        }
-        catenscan();
-        std::cout << "time t= " << k << " -> Nlinking = " << TotalLinking << std::endl;
-        if (!consoleWritten()) return 1;
-        if (!writeMatrixLines(matrix, frameNumber)) return 1;
-    }
-    return consoleWritten() ? 0 : 1;
 }
 
 int runAnalysis(int argc, char** argv) {
@@ -190,28 +107,22 @@ int runAnalysis(int argc, char** argv) {
     if (!takeArgument(argv, 6, "Start frame:", Kstart)) return 2;
     if (!takeArgument(argv, 7, "DeltaT:", DeltaT)) return 2;
     if (!inRange(4, N, 0, Nmax) || !inRange(5, Nbeads, 1, NbeadsMax)) return 2;
-    if (!takeOptions(argc, argv)) return 2;
+    ScanSettings settings;
+    if (!takeOptions(argc, argv, settings)) return 2;
     // Every buffer of the scan is sized now, before any file is created.
     try {
-        prepareScan(ScanThreads);
+        prepareScan(settings);
     } catch (const std::bad_alloc&) {
-        std::cout << "cannot allocate the working memory of the pair scan on " << ScanThreads << " threads"
+        std::cout << "cannot allocate the working memory of the pair scan on " << settings.threads << " threads"
                   << std::endl;
         return 1;
     }
     if (!consoleWritten()) return 1;
 
     LineFile matrix;
-    const std::string matrixName = std::string("LinkingMatrix_") + argv[2];
-    if (!createLineFile(matrix, matrixName)) {
-        std::cout << "cannot create " << matrixName << ": " << matrix.error << std::endl;
-        return 1;
-    }
-    matrix.pending = "#time n m lk\n";
-    if (!writeLines(matrix)) return reportWriteFailure(matrix), 1;
+    if (!createMatrixFile(matrix, argv[2])) return 1;
     filename = argv[2];
-
-    const int status = runFrames(matrix, argv[1]);
+    const int status = runFrames(argv[1], matrix, settings);
     closeLineFile(matrix);
     return status;
 }

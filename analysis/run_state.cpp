@@ -7,9 +7,6 @@ int32_t Kstart = 0;
 int32_t DeltaT = 0;
 std::string filename;
 
-int32_t ScanThreads = 1;
-bool LiteralScan = false;
-
 int64_t k = 0;
 
 double Lx = 0, Ly = 0, Lz = 0;

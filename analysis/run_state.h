@@ -21,12 +21,6 @@ extern int32_t Kstart;     // frame number of the first frame
 extern int32_t DeltaT;     // simulation steps between stored frames
 extern std::string filename;  // output tag (second argument)
 
-// How the pair scan runs (options after the seven arguments): the number of
-// threads that share it (1, the default, keeps it on the main thread), and
-// whether every pair goes through gaussLnkNumb without the fast decision.
-extern int32_t ScanThreads;
-extern bool LiteralScan;
-
 // 0-based index of the current frame within the run.
 extern int64_t k;
 
@@ -34,6 +28,9 @@ extern int64_t k;
 extern double Lx, Ly, Lz;
 extern double position[Nmax][NbeadsMax][3];
 extern double COMRing[Nmax][3];
+
+// The beads of ring n in the current frame, as rows of (x, y, z).
+inline double (*ringBeads(int n))[3] { return position[n]; }
 
 // Pair results of the current frame: [n][m] = 1 for linked rings, n < m.
 extern int32_t LinkingMap[Nmax][Nmax];

@@ -37,65 +37,12 @@
 #include "link_decision.h"
 #include "link_kernels.h"
 #include "pair_scan.h"
-#include "parallel_scan.h"
+#include "random_rings.h"
 #include "run_state.h"
+#include "run_state_loader.h"
+#include "thread_team.h"
 
 namespace {
-
-// A small generator of our own, so that the frames are the same with every
-// standard library.
-struct Random {
-    uint64_t state;
-    uint64_t next() {
-        state += 0x9e3779b97f4a7c15ULL;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return static_cast<double>(next() >> 11) * 0x1p-53; }  // [0, 1)
-    void direction(double* v) {
-        for (;;) {
-            double s = 0;
-            for (int c = 0; c < 3; ++c) {
-                v[c] = 2 * uniform() - 1;
-                s += v[c] * v[c];
-            }
-            if (s > 1e-6 && s <= 1) {
-                s = std::sqrt(s);
-                for (int c = 0; c < 3; ++c) v[c] /= s;
-                return;
-            }
-        }
-    }
-};
-
-using Ring = std::vector<double>;  // 3 per bead
-
-// A closed random walk of n steps of length `bond` (the mean step removed,
-// so it closes), centred on c.
-Ring randomWalkRing(Random& rng, int n, double bond, const double* c) {
-    std::vector<double> step(3 * n);
-    double mean[3] = {0, 0, 0};
-    for (int i = 0; i < n; ++i) {
-        rng.direction(&step[3 * i]);
-        for (int a = 0; a < 3; ++a) {
-            step[3 * i + a] *= bond;
-            mean[a] += step[3 * i + a] / n;
-        }
-    }
-    Ring r(3 * n);
-    double p[3] = {0, 0, 0}, centre[3] = {0, 0, 0};
-    for (int i = 0; i < n; ++i)
-        for (int a = 0; a < 3; ++a) {
-            r[3 * i + a] = p[a];
-            centre[a] += p[a] / n;
-            p[a] += step[3 * i + a] - mean[a];
-        }
-    for (int i = 0; i < n; ++i)
-        for (int a = 0; a < 3; ++a) r[3 * i + a] += c[a] - centre[a];
-    return r;
-}
 
 struct Frame {
     std::vector<Ring> rings;
@@ -106,9 +53,9 @@ Frame overlappingWalks(int rings, int beads, double spread, uint64_t seed) {
     Random rng{seed};
     Frame f;
     for (int n = 0; n < rings; ++n) {
-        double c[3];
+        Bead c;
         for (int a = 0; a < 3; ++a) c[a] = spread * (2 * rng.uniform() - 1);
-        f.rings.push_back(randomWalkRing(rng, beads, 0.97, c));
+        f.rings.push_back(randomWalk(rng, beads, 0.97, c));
     }
     return f;
 }
@@ -117,9 +64,9 @@ Frame spreadWalks(int rings, int beads, uint64_t seed) {
     Random rng{seed};
     Frame f;
     for (int n = 0; n < rings; ++n) {
-        double c[3];
+        Bead c;
         for (int a = 0; a < 3; ++a) c[a] = f.lo + (f.hi - f.lo) * rng.uniform();
-        f.rings.push_back(randomWalkRing(rng, beads, 0.97, c));
+        f.rings.push_back(randomWalk(rng, beads, 0.97, c));
     }
     return f;
 }
@@ -130,37 +77,15 @@ Frame hopfPair(int beads, uint64_t seed) {
     Random rng{seed};
     Frame f;
     const double radius = beads / 10.0;
-    Ring a(3 * beads), b(3 * beads);
+    Ring a(beads), b(beads);
     for (int i = 0; i < beads; ++i) {
         const double t = 2 * M_PI * i / beads;
-        double na[3], nb[3];
-        rng.direction(na);
-        rng.direction(nb);
-        a[3 * i] = radius * std::cos(t) + 0.05 * na[0];
-        a[3 * i + 1] = radius * std::sin(t) + 0.05 * na[1];
-        a[3 * i + 2] = 0.05 * na[2];
-        b[3 * i] = radius + radius * std::cos(t) + 0.05 * nb[0];
-        b[3 * i + 1] = 0.05 * nb[1];
-        b[3 * i + 2] = radius * std::sin(t) + 0.05 * nb[2];
+        const Bead na = rng.direction(), nb = rng.direction();
+        a[i] = {radius * std::cos(t) + 0.05 * na[0], radius * std::sin(t) + 0.05 * na[1], 0.05 * na[2]};
+        b[i] = {radius + radius * std::cos(t) + 0.05 * nb[0], 0.05 * nb[1], radius * std::sin(t) + 0.05 * nb[2]};
     }
     f.rings = {a, b};
     return f;
-}
-
-// Loads unwrapped rings into the run state as the reader would leave them.
-void load(const Frame& f) {
-    N = static_cast<int32_t>(f.rings.size());
-    Nbeads = static_cast<int32_t>(f.rings[0].size() / 3);
-    Lx = Ly = Lz = f.hi - f.lo;
-    k = 1;  // no snapshots
-    for (int n = 0; n < N; ++n) {
-        COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
-        for (int i = 0; i < Nbeads; ++i)
-            for (int c = 0; c < 3; ++c) {
-                position[n][i][c] = f.rings[n][3 * i + c];
-                COMRing[n][c] += position[n][i][c] / Nbeads;
-            }
-    }
 }
 
 double seconds(const std::function<void()>& f) {
@@ -175,17 +100,15 @@ double best(int runs, const std::function<void()>& f) {
     return t;
 }
 
-std::vector<int32_t> scanOnce() {
-    for (int n = 0; n < N; ++n)
-        for (int m = 0; m < N; ++m) LinkingMap[n][m] = 0;
-    std::ostringstream sink;
-    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
-    catenscan();
-    std::cout.rdbuf(old);
-    std::vector<int32_t> map;
-    for (int n = 0; n < N; ++n)
-        for (int m = 0; m < N; ++m) map.push_back(LinkingMap[n][m]);
-    return map;
+ScanSettings settings;
+
+// The linked pairs of the loaded frame, as (n, m) in scan order.
+std::vector<int> scanOnce() {
+    FrameResult result;
+    scanFrame(settings, result);
+    std::vector<int> pairs;
+    for (const LinkedPair& p : result.linked) pairs.insert(pairs.end(), {p.n, p.m});
+    return pairs;
 }
 
 void resetCounters() {
@@ -202,10 +125,9 @@ struct ScanFigures {
 bool profileOnly = false;
 
 ScanFigures scanWorkload(const char* name, const Frame& f, int reps, int runs, int threads, double target) {
-    load(f);
+    loadRings(f.rings, f.hi - f.lo);
     if (profileOnly) {
-        LiteralScan = false;
-        ScanThreads = 1;
+        settings = ScanSettings{1, false};
         const double t = seconds([&] {
             for (int r = 0; r < 10 * reps; ++r) scanOnce();
         });
@@ -213,29 +135,28 @@ ScanFigures scanWorkload(const char* name, const Frame& f, int reps, int runs, i
         return ScanFigures{0, t, 0};
     }
     const long pairs = static_cast<long>(N) * (N - 1) / 2;
-    LiteralScan = true;
-    ScanThreads = 1;
-    std::vector<int32_t> expected;
+    settings = ScanSettings{1, true};
+    std::vector<int> expected;
     const double reference = best(runs, [&] {
                                  for (int r = 0; r < reps; ++r) expected = scanOnce();
                              }) / reps;
-    const double linked = TotalLinking;
-    LiteralScan = false;
+    const double linked = expected.size() / 2;
+    settings = ScanSettings{1, false};
     resetCounters();
-    std::vector<int32_t> got;
+    std::vector<int> got;
     const double fast = best(2 * runs, [&] {
                             for (int r = 0; r < reps; ++r) got = scanOnce();
                         }) / reps;
-    const bool same = got == expected && TotalLinking == linked;
+    const bool same = got == expected;
     const long extent = linkCounters.byExtent, single = linkCounters.bySingle, dbl = linkCounters.byDouble,
                ref = linkCounters.byReference;
-    ScanThreads = threads;
-    std::vector<int32_t> threadedMap;
+    settings = ScanSettings{threads, false};
+    std::vector<int> threadedPairs;
     const double threaded = best(2 * runs, [&] {
-                                for (int r = 0; r < reps; ++r) threadedMap = scanOnce();
+                                for (int r = 0; r < reps; ++r) threadedPairs = scanOnce();
                             }) / reps;
-    const bool sameThreaded = threadedMap == expected && TotalLinking == linked;
-    ScanThreads = 1;
+    const bool sameThreaded = threadedPairs == expected;
+    settings = ScanSettings{1, false};
     const double terms = static_cast<double>(pairs) * Nbeads * Nbeads;
     std::printf("%s: %d rings of %d beads, %ld pairs, %.0f linked\n", name, N, Nbeads, pairs, linked);
     std::printf("  straightforward  %9.4f s  (%.2f ns per term)\n", reference, reference / terms * 1e9);
@@ -255,7 +176,7 @@ ScanFigures scanWorkload(const char* name, const Frame& f, int reps, int runs, i
 std::string frameFile(const Frame& f) {
     std::string s = "ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n";
     size_t atoms = 0;
-    for (const Ring& r : f.rings) atoms += r.size() / 3;
+    for (const Ring& r : f.rings) atoms += r.size();
     s += std::to_string(atoms) + "\nITEM: BOX BOUNDS pp pp pp\n";
     char line[160];
     for (int a = 0; a < 3; ++a) {
@@ -266,11 +187,11 @@ std::string frameFile(const Frame& f) {
     const double box = f.hi - f.lo;
     long id = 1;
     for (size_t n = 0; n < f.rings.size(); ++n)
-        for (size_t i = 0; i < f.rings[n].size() / 3; ++i) {
+        for (size_t i = 0; i < f.rings[n].size(); ++i) {
             double x[3];
             long image[3];
             for (int c = 0; c < 3; ++c) {
-                const double u = f.rings[n][3 * i + c];
+                const double u = f.rings[n][i][c];
                 image[c] = static_cast<long>(std::floor((u - f.lo) / box));
                 x[c] = u - image[c] * box;
             }
@@ -293,7 +214,7 @@ double wholeRun(const std::string& program, const Frame& f, const std::vector<st
     }
     mkdir((base + "/TLink").c_str(), 0755);
     std::vector<std::string> args = {program, "dump.", "bench", "1", std::to_string(f.rings.size()),
-                                     std::to_string(f.rings[0].size() / 3), "0", "100"};
+                                     std::to_string(f.rings[0].size()), "0", "100"};
     args.insert(args.end(), options.begin(), options.end());
     const double t = best(runs, [&] {
         const pid_t pid = fork();
@@ -359,7 +280,7 @@ int main(int argc, char** argv) {
     if (!wanted("R1")) return 0;
 
     // R1: the same 320,000-atom frame file read both ways.
-    load(spreadWalks(160, 2000, 4));
+    loadRings(spreadWalks(160, 2000, 4).rings, 100);
     const std::string text = frameFile(spreadWalks(160, 2000, 4));
     char path[] = "/tmp/catenscan-bench-XXXXXX";
     const int fd = mkstemp(path);
@@ -375,7 +296,7 @@ int main(int argc, char** argv) {
         for (int n = 0; n < N; ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
         std::ifstream in(path);
         std::string reason;
-        const bool ok = buffered ? readFrameBuffered(in, reason) : readFrame(in, reason);
+        const bool ok = buffered ? readFrameBuffered(in, reason) : readFrameStream(in, reason);
         if (!ok) std::printf("  read failed: %s\n", reason.c_str());
     };
     const double stream = best(runs, [&] { readWith(false); });

@@ -7,10 +7,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup.sh" --tests
 build="$root/build/test"
-flags=(-DCMAKE_BUILD_TYPE=Release -DRINGTOOLS_BENCH=ON)  # the benchmark is built, not run
+flags=(-DCMAKE_BUILD_TYPE=Release -DRINGTOOLS_BENCH=ON -DRINGTOOLS_WERROR=ON)  # the benchmark is built, not run
 if [ "${1:-}" = "--sanitize" ]; then
   build="$root/build/sanitize"
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGTOOLS_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGTOOLS_SANITIZE=ON -DRINGTOOLS_WERROR=ON)
   # A report makes the process fail with its own status and text on
   # standard error, which every whole-program test checks.
   export ASAN_OPTIONS="exitcode=86:detect_leaks=1:abort_on_error=0:strict_string_checks=1"

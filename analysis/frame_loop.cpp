@@ -1,0 +1,48 @@
+#include "frame_loop.h"
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+
+#include "console.h"
+#include "frame_reader.h"
+#include "frame_report.h"
+#include "frame_source.h"
+#include "matrix_file.h"
+#include "run_state.h"
+
+int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& settings) {
+    FrameResult result;
+    for (k = 0; k < Kmax; ++k) {
+        if (!consoleWritten()) return 1;
+        const int64_t frameNumber = static_cast<int64_t>(Kstart) + k;
+        if (frameNumber > std::numeric_limits<int32_t>::max()) {
+            writeConsole("frame number " + std::to_string(frameNumber) +
+                         " does not fit a signed 32-bit integer: no further frames\n");
+            break;
+        }
+        const std::string name = frameFileName(stem, static_cast<int32_t>(frameNumber), DeltaT);
+        std::ifstream frame(name);
+        writeConsole(name + "\n");
+        if (!frame) {
+            writeConsole("file " + name + " is not there\n");
+            break;
+        }
+        for (int n = 0; n < N; ++n) {
+            COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
+            for (int m = 0; m < N; ++m) LinkingMap[n][m] = 0;
+        }
+        std::string reason;
+        if (!readFrameBuffered(frame, reason)) {
+            // Results from a frame that was not read in full would be wrong:
+            // report it and go on with the next frame.
+            writeConsole("file " + name + " is malformed: " + reason + "\n");
+            continue;
+        }
+        scanFrame(settings, result);
+        reportFrame(result);
+        if (!consoleWritten()) return 1;
+        if (!writeMatrixFrame(matrix, frameNumber)) return 1;
+    }
+    return consoleWritten() ? 0 : 1;
+}

@@ -1,0 +1,30 @@
+#include "frame_reader.h"
+
+#include <vector>
+
+double stagedPosition[Nmax][NbeadsMax][3];
+double stagedCentre[Nmax][3];
+
+namespace {
+std::vector<char> frameBuffer;  // reused from frame to frame
+}
+
+bool readFrame(BufferTokens& source, FrameHeader& header, std::string& reason) {
+    return readFrameFrom(source, header, reason);
+}
+
+bool readFrame(StreamTokens& source, FrameHeader& header, std::string& reason) {
+    return readFrameFrom(source, header, reason);
+}
+
+bool readFrameStream(std::istream& in, std::string& reason) {
+    StreamTokens source{in, {}, {}};
+    FrameHeader header;
+    return readFrame(source, header, reason);
+}
+
+bool readFrameBuffered(std::istream& in, std::string& reason, size_t chunkBytes) {
+    BufferTokens source{in, chunkBytes > 0 ? chunkBytes : 1, frameBuffer};
+    FrameHeader header;
+    return readFrame(source, header, reason);
+}

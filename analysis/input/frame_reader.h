@@ -1,0 +1,28 @@
+// Reads frames of a LAMMPS text dump (columns id type x y z ix iy iz,
+// unscaled coordinates) into the run state: box lengths, unwrapped bead
+// coordinates and ring centres of mass.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+
+#include "frame_layout.h"
+
+// The next frame of a stream, read through a large buffer that is filled in
+// big chunks and kept from frame to frame: what the program reads with.
+// Returns false, with reason naming the header line or record where reading
+// stopped, when the frame cannot be read completely; the run state is then
+// left as the last frame read in full left it.
+bool readFrame(BufferTokens& source, FrameHeader& header, std::string& reason);
+
+// The same through formatted extraction, token by token: the reference that
+// the buffered reader is tested against (the same values, the same records
+// stored, the same failure reasons).
+bool readFrame(StreamTokens& source, FrameHeader& header, std::string& reason);
+
+// One frame from the start of in, through either reader; chunkBytes is the
+// size of each read of the buffered one (small values exercise its refills
+// in tests).
+bool readFrameStream(std::istream& in, std::string& reason);
+bool readFrameBuffered(std::istream& in, std::string& reason, size_t chunkBytes = size_t(1) << 20);

@@ -1,0 +1,164 @@
+// Where the frame reader gets its tokens: whitespace-delimited tokens of a
+// dump, either straight from a formatted input stream (StreamTokens, the
+// reference) or from a large buffer refilled from the stream in big chunks
+// (BufferTokens, what the program reads with). Both last across the frames
+// of one stream: the next frame starts where the last one's records ended.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "number_tokens.h"
+
+// What a source hands out: a token (one that runs into the end of the input
+// is whole, as a formatted read takes it); no token before the end; a read
+// error; a token longer than any number can be.
+enum class TokenRead { ok, end, error, tooLong };
+
+// Bounds that keep a file that never ends from holding the reader: no number
+// is longer than maxTokenLength characters, and no skipped line of a dump
+// header longer than maxLineLength bytes.
+constexpr size_t maxTokenLength = 4096;
+constexpr size_t maxLineLength = size_t(1) << 20;
+
+// Tokens straight from a formatted input stream.
+struct StreamTokens {
+    std::istream& in;
+    std::string token;
+    std::string tail;  // unread rest of the last token, handed out next
+    bool midLine = false;  // a token was read since the last line break skipped
+
+    TokenRead next(const char*& begin, const char*& end) {
+        midLine = true;
+        if (!tail.empty()) {
+            token.swap(tail);
+            tail.clear();
+        } else {
+            // One character more than a token may have tells a long one.
+            in.width(static_cast<std::streamsize>(maxTokenLength + 1));
+            if (!(in >> token)) return in.bad() ? TokenRead::error : TokenRead::end;
+            if (token.size() > maxTokenLength) return TokenRead::tooLong;
+        }
+        begin = token.data();
+        end = token.data() + token.size();
+        return TokenRead::ok;
+    }
+    void unread(const char* from) { tail.assign(from, static_cast<const char*>(token.data() + token.size())); }
+    bool skipLine() {
+        midLine = false;
+        tail.clear();
+        // A line that fills the buffer without its line break is too long.
+        static std::vector<char> line(maxLineLength + 1);
+        in.getline(line.data(), static_cast<std::streamsize>(line.size()));
+        if (in.bad()) return true;  // the next read reports it
+        const bool full = in.fail() && !in.eof();
+        in.clear(in.rdstate() & ~std::ios::failbit);
+        return !full;
+    }
+    static TokenStatus parseInteger(const char* b, const char* e, int64_t& v) { return parseIntegerToken(b, e, v); }
+    static TokenStatus parseReal(const char* b, const char* e, double& v) { return parseRealToken(b, e, v); }
+};
+
+// Whitespace as isBlankChar has it, by table.
+struct BlankTable {
+    bool is[256];
+};
+constexpr BlankTable makeBlankTable() {
+    BlankTable t{};
+    for (int c = 0; c < 256; ++c) t.is[c] = isBlankChar(static_cast<char>(c));
+    return t;
+}
+constexpr BlankTable blankTable = makeBlankTable();
+
+// Tokens straight from a buffer, which is refilled from the stream in large
+// chunks. Mirrors StreamTokens: a token that runs into the end of the input
+// is whole, a read error ends the input as an error, and what was read
+// before an error still counts.
+struct BufferTokens {
+    std::istream& in;
+    size_t chunk;
+    std::vector<char>& buffer;
+    size_t pos = 0, end = 0;
+    bool ended = false, failed = false;
+    bool midLine = false;  // a token was read since the last line break skipped
+
+    // Keeps [from, end), moves it to the front and appends the next chunk.
+    // False when nothing more can be read.
+    bool refill(size_t& from) {
+        if (ended) return false;
+        const size_t kept = end - from;
+        if (kept > 0 && from > 0) std::memmove(buffer.data(), buffer.data() + from, kept);
+        pos -= from;
+        from = 0;
+        end = kept;
+        if (buffer.size() < end + chunk) buffer.resize(std::max(2 * buffer.size(), end + chunk));
+        in.read(buffer.data() + end, static_cast<std::streamsize>(chunk));
+        const size_t got = static_cast<size_t>(in.gcount());
+        end += got;
+        if (in.bad()) failed = true;
+        if (got < chunk) ended = true;
+        return got > 0;
+    }
+
+    static bool blank(char c) { return blankTable.is[static_cast<unsigned char>(c)]; }
+
+    // Advances pos while the characters are (not) blank; false at the end of
+    // what is buffered.
+    bool skip(bool blanks) {
+        const char* d = buffer.data();
+        size_t p = pos;
+        const size_t e = end;
+        while (p < e && blank(d[p]) == blanks) ++p;
+        pos = p;
+        return p < e;
+    }
+
+    TokenRead next(const char*& begin, const char*& stop) {
+        midLine = true;
+        for (;;) {
+            if (skip(true)) break;
+            size_t from = pos;
+            if (!refill(from)) return failed ? TokenRead::error : TokenRead::end;
+        }
+        size_t start = pos;
+        for (;;) {
+            const bool found = skip(false);
+            if (pos - start > maxTokenLength) return TokenRead::tooLong;
+            if (found) break;
+            if (!refill(start)) {
+                if (failed) return TokenRead::error;
+                break;  // the token runs into the end of the input: it is whole
+            }
+        }
+        begin = buffer.data() + start;
+        stop = buffer.data() + pos;
+        return TokenRead::ok;
+    }
+
+    void unread(const char* from) { pos = static_cast<size_t>(from - buffer.data()); }
+
+    bool skipLine() {
+        midLine = false;
+        size_t skipped = 0;
+        for (;;) {
+            const void* nl = pos < end ? std::memchr(buffer.data() + pos, '\n', end - pos) : nullptr;
+            if (nl) {
+                const size_t at = static_cast<size_t>(static_cast<const char*>(nl) - buffer.data());
+                if (skipped + (at - pos) > maxLineLength) return false;
+                pos = at + 1;
+                return true;
+            }
+            skipped += end - pos;
+            if (skipped > maxLineLength) return false;
+            pos = end;
+            size_t from = pos;
+            if (!refill(from)) return true;
+        }
+    }
+
+    static TokenStatus parseInteger(const char* b, const char* e, int64_t& v) { return parseIntegerTokenFast(b, e, v); }
+    static TokenStatus parseReal(const char* b, const char* e, double& v) { return parseRealTokenFast(b, e, v); }
+};

@@ -1,0 +1,21 @@
+// Double-precision stage of the certified decision: tiles in the frame's
+// coordinates (scaled by a power of two), taken when the single-precision
+// bound does not decide a pair.
+#pragma once
+
+#include "pair_work.h"
+#include "tiles.h"
+
+// Fills work.columns from ring B, scaled by work.scale; both vector stages
+// read them.
+void fillColumns(PairWork& work);
+
+// Sets up the tiles of the stage for work.
+void beginDouble(PairWork& work);
+
+// Runs one tile into work.outcome[tile].
+void doubleTile(PairWork& work, int tile, TileScratch& scratch);
+
+// Length of the longest path of double-precision additions of the stage's
+// combination (section 5).
+constexpr int doublePath = doubleColumns / 4 + 8 + doubleRows;

@@ -1,0 +1,54 @@
+// Certified decision whether two rings are linked. It gives exactly the
+// answer of round(gaussSum(A, nA, B, nB) / 4 pi) != 0 (not-a-number counting
+// as linked; for rings of Nbeads beads that is gaussLnkNumb(A, B) != 0) for
+// every input, but usually without evaluating the terms one by one in
+// extended precision: a bound from the rings' extents (ring_extent), then a
+// single-precision and a double-precision vector sum (single_stage,
+// double_stage), each with a rigorous bound on its distance from the
+// straightforward sum (rounding_certificate), and the straightforward sum
+// itself whenever no bound settles the question.
+//
+// A pair is decided in stages, each split into tiles that may run on
+// different threads: startPair, then runTile for every tile of the stage,
+// then finishStage, which either decides or sets up the tiles of the next
+// stage. linkedPair does all of it in one call.
+#pragma once
+
+#include <atomic>
+
+#include "pair_work.h"
+#include "ring_extent.h"
+
+// Sizes the buffers of work for pairs of rings of up to n beads and those of
+// scratch, so that deciding such pairs allocates nothing.
+void preparePairWork(PairWork& work, int n);
+void prepareScratch(TileScratch& scratch);
+// The most tiles a stage of a pair of rings of n beads has.
+int stageTiles(int n);
+
+// Starts on the pair (first, second) of nA and nB beads. The extents, if
+// given, hold for first and second (measureRing or shiftExtent); missing
+// ones are measured. Returns true when the pair is decided at once
+// (work.decision), false when the tiles of work.stage are to be run.
+bool startPair(PairWork& work, const double (*first)[3], int nA, const double (*second)[3], int nB,
+               const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal);
+void runTile(PairWork& work, int tile, TileScratch& scratch);
+// After every tile of the stage has run: true when decided, false when the
+// tiles of the next stage are to be run.
+bool finishStage(PairWork& work);
+
+// The whole decision in one call, on this thread.
+bool linkedPair(const double (*first)[3], int nA, const double (*second)[3], int nB, PairWork& work,
+                TileScratch& scratch, const RingExtent* extentFirst = nullptr, const RingExtent* extentSecond = nullptr,
+                bool literal = false);
+
+// How pairs were decided, for tests and benchmarks.
+struct LinkCounters {
+    std::atomic<long> byExtent{0}, bySingle{0}, byDouble{0}, byReference{0};
+};
+extern LinkCounters linkCounters;
+
+// For tests: after the tiles of a single- or double-precision stage have
+// run, its sum, the bound on |sum - exact sum| and the weight bound W*;
+// false when a tile failed its conditions.
+bool stageEstimate(const PairWork& work, double& sum, double& error, double& weight);

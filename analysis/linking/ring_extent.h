@@ -1,0 +1,26 @@
+// What the certified decision knows of a ring before any term is summed:
+// its centre, radius, contour length, first moment and bounding box, and the
+// proof from them alone that two rings far enough apart are not linked.
+#pragma once
+
+// Upper bounds throughout.
+struct RingExtent {
+    double centre[3];
+    double radius;     // every bead lies within this distance of the centre
+    double length;     // sum of the segment lengths
+    double moment;     // sum of |segment i| |bead i - centre|
+    double low[3], high[3];  // bounding box
+    double magnitude;  // largest |coordinate|
+    bool usable;       // all coordinates finite and of moderate size
+};
+
+// The extent of a ring of n beads.
+void measureRing(const double (*ring)[3], int n, RingExtent& extent);
+
+// The extent of the ring of n beads moved by -shift, each coordinate rounded
+// as image = ring - shift rounds it, from the ring's own extent.
+void shiftExtent(const RingExtent& extent, const double* shift, int n, RingExtent& moved);
+
+// True when the extents alone prove that the rounded linking number of
+// rings of nA and nB beads is 0.
+bool extentsProveUnlinked(const RingExtent& a, const RingExtent& b, int nA, int nB);

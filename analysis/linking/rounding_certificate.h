@@ -1,0 +1,13 @@
+// The rounding certificate of the certified decision: how far the
+// straightforward Gauss sum (gaussSum, as gaussLnkNumb evaluates it) can lie
+// from the exact sum of its terms, and the decision that a stage's estimate
+// with its error bound settles.
+#pragma once
+
+// Bound on |S_ref - S*| given the weight bound W* (section 1 in
+// rounding_certificate.cpp), for a pair of nA and nB segments.
+double referenceError(double weight, int nA, int nB);
+
+// Given a stage's sum, its error bound and the weight bound: 1 = linked,
+// 0 = not linked, -1 = undecided.
+int certify(double sum, double error, double weight, int nA, int nB);

@@ -1,0 +1,43 @@
+#include "matrix_file.h"
+
+#include "console.h"
+#include "run_state.h"
+
+namespace {
+
+bool writeFailed(const LineFile& matrix) {
+    writeConsole("cannot write " + matrix.name + ": " + matrix.error + "\n");
+    return false;
+}
+
+}  // namespace
+
+bool createMatrixFile(LineFile& matrix, const std::string& dataout) {
+    const std::string name = "LinkingMatrix_" + dataout;
+    if (!createLineFile(matrix, name)) {
+        writeConsole("cannot create " + name + ": " + matrix.error + "\n");
+        return false;
+    }
+    matrix.pending = "#time n m lk\n";
+    return writeLines(matrix) || writeFailed(matrix);
+}
+
+bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber) {
+    std::string& out = matrix.pending;
+    std::string prefix;
+    appendInteger(prefix, frameNumber);
+    prefix += ' ';
+    for (int n = 0; n < N; ++n) {
+        for (int m = 0; m < N; ++m) {
+            out += prefix;
+            appendInteger(out, n);
+            out += ' ';
+            appendInteger(out, m);
+            out += ' ';
+            appendInteger(out, LinkingMap[n][m]);
+            out += '\n';
+        }
+        if (!writeLinesIfFull(matrix)) return writeFailed(matrix);
+    }
+    return writeLines(matrix) || writeFailed(matrix);
+}

@@ -1,0 +1,37 @@
+#include "snapshot_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console.h"
+#include "line_file.h"
+#include "run_state.h"
+
+void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3]) {
+    const std::string name = "TLink/LinkedConfigs_" + filename + "-k" + std::to_string(k) + "_" +
+                             std::to_string(n) + "-" + std::to_string(m) + ".xyz";
+    LineFile file;
+    if (!createLineFile(file, name)) return;  // no TLink directory: no snapshots
+    std::string& text = file.pending;
+    text.reserve(static_cast<size_t>(Nbeads) * 2 * 40 + 32);
+    appendInteger(text, 2 * static_cast<int64_t>(Nbeads));
+    text += "\nAtoms. Timestep : 0\n";
+    for (int ring = 0; ring < 2; ++ring) {
+        const double (*beads)[3] = ring == 0 ? first : second;
+        for (int i = 0; i < Nbeads; ++i) {
+            text += ring == 0 ? "C " : "O ";
+            for (int c = 0; c < 3; ++c) {
+                appendReal(text, beads[i][c]);
+                text += c < 2 ? ' ' : '\n';
+            }
+        }
+    }
+    const bool written = writeLines(file);
+    closeLineFile(file);
+    if (written) return;
+    // A snapshot cut short would pass for a whole one: it goes.
+    ::unlink(name.c_str());
+    writeConsole("cannot write " + name + ": " + file.error + "; the snapshot is removed\n");
+}

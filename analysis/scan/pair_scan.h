@@ -1,0 +1,20 @@
+// The pair scan of one frame: every pair of rings of the current frame is
+// decided (ring m moved to the image nearest ring n), and the linked ones
+// are handed on as a FrameResult. Nothing is printed or written here.
+#pragma once
+
+#include "frame_result.h"
+
+struct ScanSettings {
+    int threads = 1;       // 1: on the calling thread alone
+    bool literal = false;  // every pair through the straightforward Gauss sum
+};
+
+// Sizes the buffers of the scan for the run's N and Nbeads, once; throws
+// std::bad_alloc when they cannot be had.
+void prepareScan(const ScanSettings& settings);
+
+// Decides every pair of the current frame (position, COMRing, Lx, Ly, Lz)
+// and lists the linked ones in result, in scan order; the same result for
+// every number of threads.
+void scanFrame(const ScanSettings& settings, FrameResult& result);

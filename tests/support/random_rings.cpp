@@ -1,0 +1,56 @@
+#include "random_rings.h"
+
+#include <cmath>
+#include <vector>
+
+uint64_t Random::next() {
+    state += 0x9e3779b97f4a7c15ULL;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+double Random::uniform() { return static_cast<double>(next() >> 11) * 0x1p-53; }
+
+double Random::uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+
+int Random::integer(int lo, int hi) {
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo + 1);
+    return lo + static_cast<int>(next() % span);
+}
+
+Bead Random::direction() {
+    for (;;) {
+        Bead v{2 * uniform() - 1, 2 * uniform() - 1, 2 * uniform() - 1};
+        const double s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        if (s > 1e-6 && s <= 1) {
+            const double l = std::sqrt(s);
+            return {v[0] / l, v[1] / l, v[2] / l};
+        }
+    }
+}
+
+int Random::beads() {
+    const double x = uniform();
+    return 3 + static_cast<int>(397 * x * x);
+}
+
+Ring randomWalk(Random& random, int n, double bond, Bead c) {
+    std::vector<Bead> steps(n);
+    for (Bead& s : steps) {
+        s = random.direction();
+        for (double& x : s) x *= bond;
+    }
+    return closedWalk(steps, c);
+}
+
+Ring noisyCircle(Random& random, int n, double r, Bead c, Bead e1, Bead e2, double noise) {
+    Ring ring(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * i / n;
+        for (int k = 0; k < 3; ++k)
+            ring[i][k] = c[k] + r * (std::cos(t) * e1[k] + std::sin(t) * e2[k]) + noise * random.uniform(-1, 1);
+    }
+    return ring;
+}
