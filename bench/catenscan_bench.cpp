@@ -7,7 +7,8 @@
 //
 // --profile runs only the single-threaded fast scans, ten times each, for a
 // profiler. --catenscan times another build of the program in F1 and F2
-// (that of an earlier commit, say).
+// (that of an earlier commit, say); --keep DIR writes their frames into DIR/F1
+// and DIR/F2 and leaves them there.
 //
 // W1: 12 random-walk rings of 2000 beads overlapping in one region (every
 //     pair evaluated in full); W2: 160 rings of 200 beads spread through the
@@ -204,10 +205,22 @@ std::string frameFile(const Frame& f) {
 
 // Writes f as the frame file dump.0 of a scratch directory (with a TLink
 // directory for snapshots) and times whole runs of the program there.
-double wholeRun(const std::string& program, const Frame& f, const std::vector<std::string>& options, int runs) {
-    char dir[] = "/tmp/catenscan-run-XXXXXX";
-    if (!mkdtemp(dir)) return -1;
-    const std::string base = dir;
+std::string keepDir;
+
+double wholeRun(const char* name, const std::string& program, const Frame& f, const std::vector<std::string>& options,
+                int runs) {
+    char scratch[] = "/tmp/catenscan-run-XXXXXX";
+    std::string base;
+    if (!keepDir.empty()) {
+        base = keepDir + "/" + name;
+        mkdir(keepDir.c_str(), 0755);
+        mkdir(base.c_str(), 0755);
+    } else if (mkdtemp(scratch)) {
+        base = scratch;
+    } else {
+        return -1;
+    }
+    const char* dir = base.c_str();
     {
         std::ofstream out(base + "/dump.0", std::ios::binary);
         out << frameFile(f);
@@ -233,7 +246,7 @@ double wholeRun(const std::string& program, const Frame& f, const std::vector<st
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  run failed (status %d)\n", status);
     });
     const std::string clean = "rm -rf '" + base + "'";
-    if (std::system(clean.c_str()) != 0) std::printf("  could not remove %s\n", dir);
+    if (keepDir.empty() && std::system(clean.c_str()) != 0) std::printf("  could not remove %s\n", dir);
     return t;
 }
 
@@ -247,6 +260,7 @@ int main(int argc, char** argv) {
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--quick") == 0) quick = true;
         else if (std::strcmp(argv[a], "--catenscan") == 0 && a + 1 < argc) program = argv[++a];
+        else if (std::strcmp(argv[a], "--keep") == 0 && a + 1 < argc) keepDir = argv[++a];
         else if (std::strcmp(argv[a], "--profile") == 0) profileOnly = true;
         else only.push_back(argv[a]);
     }
@@ -269,11 +283,11 @@ int main(int argc, char** argv) {
     if (wanted("W2")) scanWorkload("W2", spreadWalks(160, 200, 2), 1, runs, processors, 50);
     if (wanted("W3")) scanWorkload("W3", hopfPair(quick ? 500 : 2000, 3), quick ? 2 : 10, runs, processors, 30);
     if (wanted("F1")) {
-        const double t = wholeRun(program, spreadWalks(160, 200, 2), {}, runs);
+        const double t = wholeRun("F1", program, spreadWalks(160, 200, 2), {}, runs);
         std::printf("F1: whole run of the W2 frame (160 rings of 200 beads), one thread: %.4f s\n", t);
     }
     if (wanted("F2")) {
-        const double t = wholeRun(program, spreadWalks(160, quick ? 500 : 2000, 4), {"--threads", "0"}, runs);
+        const double t = wholeRun("F2", program, spreadWalks(160, quick ? 500 : 2000, 4), {"--threads", "0"}, runs);
         std::printf("F2: whole run of the R1 frame (160 rings of %d beads), first frame with snapshots, every "
                     "thread: %.4f s\n", quick ? 500 : 2000, t);
     }

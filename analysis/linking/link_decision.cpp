@@ -49,12 +49,11 @@ void segments(const double (*ring)[3], int n, std::vector<double>& out) {
 
 int stagePath(const PairWork& w) { return w.stage == LinkStage::singleTiles ? singlePath : doublePath; }
 
-// Combines the tiles of a stage; -1 when a tile failed or the bound does not
-// decide.
-int combine(const PairWork& w) {
+// Combines the tiles of a stage; false when a tile failed or the bound does
+// not decide.
+bool combine(const PairWork& w, double& linking) {
     double sum = 0, error = 0, weight = 0;
-    if (!stageEstimate(w, sum, error, weight)) return -1;
-    return certify(sum, error, weight, w.nA, w.nB);
+    return stageEstimate(w, sum, error, weight) && certify(sum, error, weight, w.nA, w.nB, linking);
 }
 
 void toReference(PairWork& w) {
@@ -62,8 +61,8 @@ void toReference(PairWork& w) {
     w.tiles = 1;
 }
 
-bool decided(PairWork& w, int decision) {
-    w.decision = decision;
+bool decided(PairWork& w, double linking) {
+    w.linking = linking;
     w.stage = LinkStage::decided;
     return true;
 }
@@ -153,10 +152,10 @@ bool finishStage(PairWork& w) {
         case LinkStage::singleTiles:
         case LinkStage::doubleTiles: {
             const bool single = w.stage == LinkStage::singleTiles;
-            const int d = combine(w);
-            if (d >= 0) {
+            double linking = 0;
+            if (combine(w, linking)) {
                 ++(single ? linkCounters.bySingle : linkCounters.byDouble);
-                return decided(w, d);
+                return decided(w, linking);
             }
             // Undecided: the next stage.
             if (single) beginDouble(w);
@@ -165,8 +164,7 @@ bool finishStage(PairWork& w) {
         }
         case LinkStage::reference:
             ++linkCounters.byReference;
-            // Not-a-number compares unequal to zero: linked.
-            return decided(w, w.referenceValue != 0 ? 1 : 0);
+            return decided(w, w.referenceValue);
         case LinkStage::decided: return true;
     }
     return true;
@@ -179,5 +177,5 @@ bool linkedPair(const double (*first)[3], int nA, const double (*second)[3], int
             for (int t = 0; t < work.tiles; ++t) runTile(work, t, scratch);
         } while (!finishStage(work));
     }
-    return work.decision != 0;
+    return pairLinked(work);
 }

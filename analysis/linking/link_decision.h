@@ -1,7 +1,7 @@
-// Certified decision whether two rings are linked. It gives exactly the
-// answer of round(gaussSum(A, nA, B, nB) / 4 pi) != 0 (not-a-number counting
-// as linked; for rings of Nbeads beads that is gaussLnkNumb(A, B) != 0) for
-// every input, but usually without evaluating the terms one by one in
+// Certified linking number of two rings. It gives exactly the value of
+// round(gaussSum(A, nA, B, nB) / 4 pi) (for rings of Nbeads beads that is
+// gaussLnkNumb(A, B)) for every input, not-a-number included, or at least
+// whether it is zero, but usually without evaluating the terms one by one in
 // extended precision: a bound from the rings' extents (ring_extent), then a
 // single-precision and a double-precision vector sum (single_stage,
 // double_stage), each with a rigorous bound on its distance from the
@@ -29,7 +29,7 @@ int stageTiles(int n);
 // Starts on the pair (first, second) of nA and nB beads. The extents, if
 // given, hold for first and second (measureRing or shiftExtent); missing
 // ones are measured. Returns true when the pair is decided at once
-// (work.decision), false when the tiles of work.stage are to be run.
+// (work.linking), false when the tiles of work.stage are to be run.
 bool startPair(PairWork& work, const double (*first)[3], int nA, const double (*second)[3], int nB,
                const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal);
 void runTile(PairWork& work, int tile, TileScratch& scratch);
@@ -37,7 +37,11 @@ void runTile(PairWork& work, int tile, TileScratch& scratch);
 // tiles of the next stage are to be run.
 bool finishStage(PairWork& work);
 
-// The whole decision in one call, on this thread.
+// Once decided: linked when the linking number is not zero (not-a-number,
+// coincident beads, counting as linked).
+inline bool pairLinked(const PairWork& work) { return !(work.linking == 0); }
+
+// The whole decision in one call, on this thread; true when linked.
 bool linkedPair(const double (*first)[3], int nA, const double (*second)[3], int nB, PairWork& work,
                 TileScratch& scratch, const RingExtent* extentFirst = nullptr, const RingExtent* extentSecond = nullptr,
                 bool literal = false);

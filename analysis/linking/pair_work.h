@@ -23,7 +23,7 @@ struct PairWork {
     int nA = 0, nB = 0;
     LinkStage stage = LinkStage::decided;
     int tiles = 0;
-    int decision = 0;
+    double linking = 0;             // once decided: the rounded linking number (NaN: coincident beads)
     double scale = 1;               // power of two for the vector stages
     std::vector<double> segmentsA;  // per bead of A: dx, dy, dz, |d|^2
     std::vector<double> columns;    // ring B for the vector stages: 7 arrays of `stride`

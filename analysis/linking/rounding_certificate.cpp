@@ -1,6 +1,5 @@
 #include "rounding_certificate.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "tiles.h"
@@ -55,20 +54,24 @@ double referenceError(double weight, int nA, int nB) {
 }
 
 // 2. The decision (certify). Given F and E with |F - S*| <= E, S_ref lies in
-//    [F - E - E_ref, F + E + E_ref] =: [lo, hi]. If max(|lo|, |hi|) <
-//    (c/2)(1 - 2^-40), then |S_ref / c| < (1/2)(1 - 2^-40) and the rounded
-//    quotient stays below 1/2: not linked. If lo > (c/2)(1 + 2^-40) (or
-//    hi < -(c/2)(1 + 2^-40)), the quotient exceeds 1/2 after rounding and the
-//    result is at least 1 in magnitude: linked. The few roundings in forming
-//    lo and hi are covered by an explicit slack of 2^-30 (|F| + E). Anything
-//    else, and any non-finite value, is undecided.
+//    [F - E - E_ref, F + E + E_ref]. The bounds lo and hi of that interval
+//    are formed in double precision and widened by an explicit slack of
+//    2^-30 (|F| + E + E_ref), far more than the few roundings in forming
+//    them, so that lo <= S_ref <= hi holds for the computed values. The
+//    reference returns round(fl(S_ref / c)); correctly rounded division by
+//    c > 0 and rounding to an integer are both monotone, so
+//    round(fl(lo / c)) <= round(fl(S_ref / c)) <= round(fl(hi / c)), and
+//    when the outer two are equal, that is the reference's value: the bound
+//    excludes every half-integer boundary of S / c. Otherwise, and for any
+//    non-finite value, the stage does not decide.
 
-int certify(double sum, double error, double weight, int nA, int nB) {
+bool certify(double sum, double error, double weight, int nA, int nB, double& linking) {
     const double total = error + referenceError(weight, nA, nB);
-    if (!std::isfinite(sum) || !std::isfinite(total) || !(total >= 0)) return -1;
-    const double lo = sum - total, hi = sum + total;
+    if (!std::isfinite(sum) || !std::isfinite(total) || !(total >= 0)) return false;
     const double slack = 0x1p-30 * (std::fabs(sum) + total);
-    if (std::max(std::fabs(lo), std::fabs(hi)) + slack < halfThreshold * (1 - 0x1p-40)) return 0;
-    if (lo - slack > halfThreshold * (1 + 0x1p-40) || hi + slack < -halfThreshold * (1 + 0x1p-40)) return 1;
-    return -1;
+    const double low = std::round((sum - total - slack) / fourPi);
+    const double high = std::round((sum + total + slack) / fourPi);
+    if (!(low == high)) return false;
+    linking = low;
+    return true;
 }

@@ -8,6 +8,7 @@
 // rounding_certificate.cpp), for a pair of nA and nB segments.
 double referenceError(double weight, int nA, int nB);
 
-// Given a stage's sum, its error bound and the weight bound: 1 = linked,
-// 0 = not linked, -1 = undecided.
-int certify(double sum, double error, double weight, int nA, int nB);
+// Given a stage's sum, its error bound and the weight bound: true, with the
+// rounded linking number that the straightforward evaluation returns, when
+// the bound leaves it only that one value; false when it is undecided.
+bool certify(double sum, double error, double weight, int nA, int nB, double& linking);

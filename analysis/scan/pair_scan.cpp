@@ -1,6 +1,5 @@
 #include "pair_scan.h"
 
-#include <cstdint>
 #include <vector>
 
 #include "candidates.h"
@@ -11,7 +10,7 @@
 
 namespace {
 
-std::vector<uint8_t> linked;  // per candidate
+std::vector<double> linking;  // per candidate
 std::vector<double> image;    // ring m moved, Nbeads rows of three
 PairWork pairWork;
 TileScratch tileScratch;
@@ -20,17 +19,18 @@ int preparedRings = -1, preparedBeads = -1, preparedThreads = -1;
 
 void decideHere(bool literal) {
     if (!literal) measureRings(0, N);
-    linked.assign(candidates.size(), 0);
+    linking.assign(candidates.size(), 0);
     double (*moved)[3] = reinterpret_cast<double (*)[3]>(image.data());
     for (size_t p = 0; p < candidates.size(); ++p) {
         const PairCandidate& c = candidates[p];
         shiftRing(ringBeads(c.m), Nbeads, c.shift, moved);
         RingExtent extent;
         if (!literal) movedExtent(c, extent);
-        // Decides exactly as gaussLnkNumb(ring n, ring m moved) != 0 would,
-        // not-a-number counting as linked.
-        linked[p] = linkedPair(ringBeads(c.n), Nbeads, moved, Nbeads, pairWork, tileScratch,
-                               literal ? nullptr : &ringExtents[c.n], literal ? nullptr : &extent, literal);
+        // What gaussLnkNumb(ring n, ring m moved) gives, or at least whether
+        // it is zero.
+        linkedPair(ringBeads(c.n), Nbeads, moved, Nbeads, pairWork, tileScratch, literal ? nullptr : &ringExtents[c.n],
+                   literal ? nullptr : &extent, literal);
+        linking[p] = pairWork.linking;
     }
 }
 
@@ -38,7 +38,7 @@ void decideHere(bool literal) {
 
 void prepareScan(const ScanSettings& settings) {
     prepareCandidates();
-    linked.reserve(candidates.capacity());
+    linking.reserve(candidates.capacity());
     if (settings.threads > 1) {
         prepareThreadedDecisions(settings.threads);
     } else {
@@ -56,12 +56,12 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     if (N < 1) return;
     if (N != preparedRings || Nbeads != preparedBeads || settings.threads != preparedThreads) prepareScan(settings);
     listCandidates();
-    if (settings.threads > 1) decideOnThreads(settings.threads, settings.literal, linked);
+    if (settings.threads > 1) decideOnThreads(settings.threads, settings.literal, linking);
     else decideHere(settings.literal);
     for (size_t p = 0; p < candidates.size(); ++p) {
-        if (!linked[p]) continue;
+        if (linking[p] == 0) continue;  // not-a-number is linked
         const PairCandidate& c = candidates[p];
         result.linked.push_back(LinkedPair{c.n, c.m, {c.counts[0], c.counts[1], c.counts[2]},
-                                           {c.shift[0], c.shift[1], c.shift[2]}});
+                                           {c.shift[0], c.shift[1], c.shift[2]}, linking[p]});
     }
 }

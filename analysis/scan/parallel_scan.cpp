@@ -50,7 +50,7 @@ std::vector<Slot> slots;
 std::vector<TileScratch> scratch;
 std::vector<uint8_t> settled;
 std::vector<int> pending;
-std::vector<uint8_t>* decisions = nullptr;
+std::vector<double>* decisions = nullptr;
 bool literalScan = false;
 
 // First passes.
@@ -82,7 +82,7 @@ size_t nextPending = 0, donePending = 0;
 // Called with the lock held.
 void complete(int s) {
     Slot& slot = slots[s];
-    (*decisions)[slot.pair] = slot.work.decision ? 1 : 0;
+    (*decisions)[slot.pair] = slot.work.linking;
     slot.pair = -1;
     freeSlots.push_back(s);
     if (++donePending == pending.size()) wake.notify_all();
@@ -169,11 +169,11 @@ void prepareThreadedDecisions(int threads) {
     for (TileScratch& s : scratch) prepareScratch(s);
 }
 
-void decideOnThreads(int threads, bool literal, std::vector<uint8_t>& linked) {
+void decideOnThreads(int threads, bool literal, std::vector<double>& linking) {
     const int pairCount = static_cast<int>(candidates.size());
-    decisions = &linked;
+    decisions = &linking;
     literalScan = literal;
-    linked.assign(pairCount, 0);
+    linking.assign(pairCount, 0);
     settled.assign(pairCount, 0);
     if (!literal) {
         nextRing = 0;

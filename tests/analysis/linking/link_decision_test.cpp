@@ -37,9 +37,9 @@ struct Checker {
 
     // Decides the pair stage by stage with the given kernels, checking that
     // every stage's bound, widened by the straightforward evaluation's own
-    // rounding, holds the straightforward sum S, and that the answer is
-    // gaussLnkNumb's.
-    void check(const Ring& a, const Ring& b, double S, bool linked, KernelChoice kernels, const std::string& what) {
+    // rounding, holds the straightforward sum S, and that the linking number
+    // is the straightforward one.
+    void check(const Ring& a, const Ring& b, double S, double value, KernelChoice kernels, const std::string& what) {
         chooseKernels(kernels);
         const int nA = static_cast<int>(a.size()), nB = static_cast<int>(b.size());
         bool decided = startPair(work, rows(a), nA, rows(b), nB, nullptr, nullptr, false);
@@ -53,8 +53,9 @@ struct Checker {
             }
             decided = finishStage(work);
         }
-        ASSERT_EQ(work.decision != 0, linked) << what << " (" << kernelName(kernels) << ")";
-        ASSERT_EQ(linkedPair(rows(a), nA, rows(b), nB, work, scratch), linked) << what;
+        ASSERT_TRUE(std::isnan(value) ? std::isnan(work.linking) : work.linking == value)
+            << what << " (" << kernelName(kernels) << "): " << work.linking << " for " << value;
+        ASSERT_EQ(linkedPair(rows(a), nA, rows(b), nB, work, scratch), !(value == 0)) << what;
         chooseKernels(KernelChoice::best);
     }
 
@@ -69,7 +70,7 @@ struct Checker {
                 << what;
         }
         for (KernelChoice k : allKernels)
-            if (portableToo || k != KernelChoice::portable) check(a, b, S, value != 0, k, what);
+            if (portableToo || k != KernelChoice::portable) check(a, b, S, value, k, what);
         ++pairs;
     }
 };
@@ -375,19 +376,37 @@ TEST(LinkDecision, ShiftedExtentsHoldForTheImage) {
 }
 
 TEST(LinkDecision, CertifiesOnlyWithMargin) {
-    const double half = 0.5 * fourPi;
-    EXPECT_EQ(certify(0, 0, 0, 10, 10), 0);
-    EXPECT_EQ(certify(half * (1 - 1e-9), 0, 0, 10, 10), 0);
-    EXPECT_EQ(certify(half * (1 + 1e-9), 0, 0, 10, 10), 1);
-    EXPECT_EQ(certify(-half * (1 + 1e-9), 0, 0, 10, 10), 1);
-    EXPECT_EQ(certify(half, 0, 0, 10, 10), -1);
-    EXPECT_EQ(certify(half * (1 - 1e-14), 0, 0, 10, 10), -1);
-    EXPECT_EQ(certify(half * (1 - 1e-6), half * 2e-6, 0, 10, 10), -1);
-    EXPECT_EQ(certify(3 * half, half, 0, 10, 10), 1);
-    // The reference's own rounding, about M u times the weight, widens the bound.
-    EXPECT_EQ(certify(half * (1 - 1e-9), 0, 1e6, 2000, 2000), -1);
-    EXPECT_EQ(certify(std::numeric_limits<double>::quiet_NaN(), 0, 0, 10, 10), -1);
-    EXPECT_EQ(certify(1, std::numeric_limits<double>::infinity(), 0, 10, 10), -1);
+    const double half = 0.5 * fourPi, nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double sum, error, weight;
+        int n;
+        double linking;  // NaN: undecided
+    };
+    const Case cases[] = {
+        {0, 0, 0, 10, 0},
+        {half * (1 - 1e-9), 0, 0, 10, 0},
+        {half * (1 + 1e-9), 0, 0, 10, 1},
+        {-half * (1 + 1e-9), 0, 0, 10, -1},
+        {half, 0, 0, 10, nan},
+        {half * (1 - 1e-14), 0, 0, 10, nan},
+        {half * (1 - 1e-6), half * 2e-6, 0, 10, nan},
+        {2 * half, 0.9 * half, 0, 10, 1},
+        {-4 * half, 0.9 * half, 0, 10, -2},
+        {6 * half, 0.5 * half, 0, 10, 3},
+        {3 * half, 0.4 * half, 0, 10, nan},  // straddles 1.5: linked, but once or twice?
+        // The reference's own rounding, about M u times the weight, widens the bound.
+        {half * (1 - 1e-9), 0, 1e6, 2000, nan},
+        {nan, 0, 0, 10, nan},
+        {1, std::numeric_limits<double>::infinity(), 0, 10, nan},
+    };
+    for (const Case& c : cases) {
+        double linking = 12345;
+        const bool decided = certify(c.sum, c.error, c.weight, c.n, c.n, linking);
+        EXPECT_EQ(decided, !std::isnan(c.linking)) << c.sum << " +- " << c.error;
+        if (decided) {
+            EXPECT_EQ(linking, c.linking) << c.sum << " +- " << c.error;
+        }
+    }
 }
 
 }  // namespace
