@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -106,9 +107,18 @@ int runAnalysis(int argc, char** argv) {
     if (!takeArgument(argv, 5, "Number of Beads in each polymer:", Nbeads)) return 2;
     if (!takeArgument(argv, 6, "Start frame:", Kstart)) return 2;
     if (!takeArgument(argv, 7, "DeltaT:", DeltaT)) return 2;
-    if (!inRange(4, N, 0, Nmax) || !inRange(5, Nbeads, 1, NbeadsMax)) return 2;
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    if (!inRange(4, N, 0, most) || !inRange(5, Nbeads, 1, most)) return 2;
     ScanSettings settings;
     if (!takeOptions(argc, argv, settings)) return 2;
+    if (!allocateTables()) {
+        const size_t bytes = tableBytes(N, Nbeads);
+        std::cout << "the tables of " << N << " rings of " << Nbeads << " beads need ";
+        if (bytes == 0) std::cout << "more memory than can be addressed";
+        else std::cout << bytes << " bytes (" << std::fixed << std::setprecision(1) << bytes / 1e9 << " GB)";
+        std::cout << ", which cannot be allocated" << std::endl;
+        return 2;
+    }
     // Every buffer of the scan is sized now, before any file is created.
     try {
         prepareScan(settings);

@@ -28,10 +28,7 @@ int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& set
             writeConsole("file " + name + " is not there\n");
             break;
         }
-        for (int n = 0; n < N; ++n) {
-            COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
-            for (int m = 0; m < N; ++m) LinkingMap[n][m] = 0;
-        }
+        for (int n = 0; n < N; ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
         std::string reason;
         if (!readFrameBuffered(frame, reason)) {
             // Results from a frame that was not read in full would be wrong:
@@ -42,7 +39,7 @@ int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& set
         scanFrame(settings, result);
         reportFrame(result);
         if (!consoleWritten()) return 1;
-        if (!writeMatrixFrame(matrix, frameNumber)) return 1;
+        if (!writeMatrixFrame(matrix, frameNumber, result)) return 1;
     }
     return consoleWritten() ? 0 : 1;
 }

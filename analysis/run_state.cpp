@@ -1,5 +1,8 @@
 #include "run_state.h"
 
+#include <new>
+#include <utility>
+
 int64_t Kmax = 0;
 int32_t N = 0;
 int32_t Nbeads = 0;
@@ -10,8 +13,47 @@ std::string filename;
 int64_t k = 0;
 
 double Lx = 0, Ly = 0, Lz = 0;
-double position[Nmax][NbeadsMax][3];
-double COMRing[Nmax][3];
-
-int32_t LinkingMap[Nmax][Nmax];
+double (*position)[3] = nullptr;
+double (*COMRing)[3] = nullptr;
+int32_t* ringSize = nullptr;
 double TotalLinking = 0;
+
+double (*stagedPosition)[3] = nullptr;
+double (*stagedCentre)[3] = nullptr;
+
+size_t tableBytes(int64_t rings, int64_t beads) {
+    if (rings < 0 || beads < 0) return 0;
+    size_t rows = 0, bytes = 0;
+    const size_t perRing = 2 * 3 * sizeof(double) + sizeof(int32_t);  // centres of both tables, ring size
+    if (__builtin_mul_overflow(static_cast<size_t>(rings), static_cast<size_t>(beads), &rows) ||
+        __builtin_mul_overflow(rows, 2 * 3 * sizeof(double), &bytes) ||
+        __builtin_add_overflow(bytes, static_cast<size_t>(rings) * perRing, &bytes))
+        return 0;
+    return bytes;
+}
+
+bool allocateTables() {
+    delete[] position;
+    delete[] stagedPosition;
+    delete[] COMRing;
+    delete[] stagedCentre;
+    delete[] ringSize;
+    position = stagedPosition = COMRing = stagedCentre = nullptr;
+    ringSize = nullptr;
+    const size_t rows = static_cast<size_t>(N) * static_cast<size_t>(Nbeads);
+    const size_t rings = static_cast<size_t>(N);
+    if (N > 0 && tableBytes(N, Nbeads) == 0) return false;
+    position = new (std::nothrow) double[rows > 0 ? rows : 1][3]();
+    stagedPosition = new (std::nothrow) double[rows > 0 ? rows : 1][3]();
+    COMRing = new (std::nothrow) double[rings > 0 ? rings : 1][3]();
+    stagedCentre = new (std::nothrow) double[rings > 0 ? rings : 1][3]();
+    ringSize = new (std::nothrow) int32_t[rings > 0 ? rings : 1];
+    if (!position || !stagedPosition || !COMRing || !stagedCentre || !ringSize) return false;
+    for (size_t n = 0; n < rings; ++n) ringSize[n] = Nbeads;
+    return true;
+}
+
+void commitStagedFrame() {
+    std::swap(position, stagedPosition);
+    std::swap(COMRing, stagedCentre);
+}

@@ -13,7 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGTOOLS_SANITIZE=ON -DRINGTOOLS_WERROR=ON)
   # A report makes the process fail with its own status and text on
   # standard error, which every whole-program test checks.
-  export ASAN_OPTIONS="exitcode=86:detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  export ASAN_OPTIONS="exitcode=86:detect_leaks=1:abort_on_error=0:strict_string_checks=1:allocator_may_return_null=1"
   export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1:halt_on_error=1"
 fi
 cmake -S "$root" -B "$build" "${flags[@]}" >/dev/null

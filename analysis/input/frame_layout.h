@@ -18,13 +18,6 @@
 #include "run_state.h"
 #include "token_source.h"
 
-// The frame being read goes here first: the run state takes it over only
-// once the whole frame has been read, so that a frame refused part-way
-// leaves no trace (a bead missing from a later frame keeps its coordinates
-// from the last frame read in full).
-extern double stagedPosition[Nmax][NbeadsMax][3];
-extern double stagedCentre[Nmax][3];
-
 namespace frame_layout {
 
 inline std::string why(TokenRead got, TokenStatus status, const char* b, const char* e, bool integer) {
@@ -154,11 +147,12 @@ bool readFrameFrom(Source& src, FrameHeader& header, std::string& reason) {
 
     if (!skipHeaderLine(src, "atoms header", reason)) return false;  // ITEM: ATOMS id type x y z ix iy iz
 
-    // Beads absent from this frame keep their coordinates from the last one.
-    for (int n = 0; n < N; ++n) {
-        std::memcpy(stagedPosition[n], position[n], sizeof(double) * 3 * static_cast<size_t>(Nbeads));
-        stagedCentre[n][0] = stagedCentre[n][1] = stagedCentre[n][2] = 0;
-    }
+    // The frame goes into the staging tables first, and becomes the current
+    // one only once it has been read in full: a frame refused part-way
+    // leaves no trace, and a bead absent from this frame keeps its
+    // coordinates from the last frame read in full.
+    if (N > 0) std::memcpy(stagedPosition, position, sizeof(double) * 3 * static_cast<size_t>(N) * Nbeads);
+    for (int n = 0; n < N; ++n) stagedCentre[n][0] = stagedCentre[n][1] = stagedCentre[n][2] = 0;
     static const char* const fieldName[8] = {"id", "type", "x", "y", "z", "ix", "iy", "iz"};
     const double share = static_cast<double>(Nbeads);
     for (int64_t r = 0; r < count; ++r) {
@@ -190,8 +184,9 @@ bool readFrameFrom(Source& src, FrameHeader& header, std::string& reason) {
                 return false;
             }
         }
+        double* slot = stagedPosition[static_cast<size_t>(n) * static_cast<size_t>(Nbeads) + static_cast<size_t>(i)];
         for (int c = 0; c < 3; ++c) {
-            stagedPosition[n][i][c] = u[c];
+            slot[c] = u[c];
             stagedCentre[n][c] += u[c] / share;
         }
     }
@@ -199,9 +194,6 @@ bool readFrameFrom(Source& src, FrameHeader& header, std::string& reason) {
     Lx = box[0];
     Ly = box[1];
     Lz = box[2];
-    for (int n = 0; n < N; ++n) {
-        std::memcpy(position[n], stagedPosition[n], sizeof(double) * 3 * static_cast<size_t>(Nbeads));
-        for (int c = 0; c < 3; ++c) COMRing[n][c] = stagedCentre[n][c];
-    }
+    commitStagedFrame();
     return true;
 }

@@ -2,9 +2,6 @@
 
 #include <vector>
 
-double stagedPosition[Nmax][NbeadsMax][3];
-double stagedCentre[Nmax][3];
-
 namespace {
 std::vector<char> frameBuffer;  // reused from frame to frame
 }

@@ -12,10 +12,7 @@
 
 void reportFrame(const FrameResult& result) {
     TotalLinking = 0;
-    for (const LinkedPair& p : result.linked) {
-        TotalLinking += 1;
-        LinkingMap[p.n][p.m] = 1;
-    }
+    for (size_t p = 0; p < result.linked.size(); ++p) TotalLinking += 1;
     static std::vector<double> image;  // ring m as the scan moved it
     std::string lines;
     size_t next = 0;
@@ -30,7 +27,7 @@ void reportFrame(const FrameResult& result) {
             lines.clear();
             image.resize(3 * static_cast<size_t>(Nbeads));
             double (*moved)[3] = reinterpret_cast<double (*)[3]>(image.data());
-            shiftRing(ringBeads(p.m), Nbeads, p.shift, moved);
+            shiftRing(ringBeads(p.m), ringSize[p.m], p.shift, moved);
             writeLinkedConfig(p.n, p.m, ringBeads(p.n), moved);
         }
     }

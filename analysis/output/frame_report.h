@@ -1,12 +1,12 @@
 // The one place where a frame's pair decisions become the run's outputs:
-// the pair results of the run state (TotalLinking, LinkingMap), the console
-// lines of the scan and, in the first frame, the linked-pair snapshots.
+// the pair count of the run state (TotalLinking), the console lines of the
+// scan and, in the first frame, the linked-pair snapshots.
 #pragma once
 
 #include "frame_result.h"
 
-// Sets TotalLinking and LinkingMap from result (LinkingMap's N x N block
-// cleared before), prints one "Ring n .. " line per ring and, while k is 0,
+// Sets TotalLinking from result, prints one "Ring n .. " line per ring and,
+// while k is 0,
 // writes the snapshot of each linked pair right after its first ring's line;
 // then the per-frame line "time t= k -> Nlinking = count".
 void reportFrame(const FrameResult& result);

@@ -22,8 +22,9 @@ bool createMatrixFile(LineFile& matrix, const std::string& dataout) {
     return writeLines(matrix) || writeFailed(matrix);
 }
 
-bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber) {
+bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber, const FrameResult& result) {
     std::string& out = matrix.pending;
+    size_t next = 0;  // the linked pairs come in the order of the lines
     std::string prefix;
     appendInteger(prefix, frameNumber);
     prefix += ' ';
@@ -34,7 +35,9 @@ bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber) {
             out += ' ';
             appendInteger(out, m);
             out += ' ';
-            appendInteger(out, LinkingMap[n][m]);
+            const bool linked = next < result.linked.size() && result.linked[next].n == n && result.linked[next].m == m;
+            if (linked) ++next;
+            out += linked ? '1' : '0';
             out += '\n';
         }
         if (!writeLinesIfFull(matrix)) return writeFailed(matrix);

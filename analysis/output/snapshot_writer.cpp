@@ -15,12 +15,13 @@ void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*se
     LineFile file;
     if (!createLineFile(file, name)) return;  // no TLink directory: no snapshots
     std::string& text = file.pending;
-    text.reserve(static_cast<size_t>(Nbeads) * 2 * 40 + 32);
-    appendInteger(text, 2 * static_cast<int64_t>(Nbeads));
+    const int sizes[2] = {ringSize[n], ringSize[m]};
+    text.reserve((static_cast<size_t>(sizes[0]) + static_cast<size_t>(sizes[1])) * 40 + 32);
+    appendInteger(text, static_cast<int64_t>(sizes[0]) + sizes[1]);
     text += "\nAtoms. Timestep : 0\n";
     for (int ring = 0; ring < 2; ++ring) {
         const double (*beads)[3] = ring == 0 ? first : second;
-        for (int i = 0; i < Nbeads; ++i) {
+        for (int i = 0; i < sizes[ring]; ++i) {
             text += ring == 0 ? "C " : "O ";
             for (int c = 0; c < 3; ++c) {
                 appendReal(text, beads[i][c]);

@@ -3,28 +3,28 @@
 #include "periodic_image.h"
 #include "run_state.h"
 
-std::vector<PairCandidate> candidates;
 std::vector<RingExtent> ringExtents;
 
-void prepareCandidates() {
-    const size_t rings = N > 0 ? static_cast<size_t>(N) : 0;
-    candidates.reserve(rings * (rings > 0 ? rings - 1 : 0) / 2);
-    ringExtents.resize(rings);
-}
+void prepareCandidates() { ringExtents.resize(N > 0 ? static_cast<size_t>(N) : 0); }
 
-void listCandidates() {
-    candidates.clear();
+bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most) {
+    block.clear();
     const double box[3] = {Lx, Ly, Lz};
-    for (int n = 0; n < N; ++n)
-        for (int m = n + 1; m < N; ++m) {
-            PairCandidate p{n, m, {0, 0, 0}, {0, 0, 0}};
-            nearestImage(COMRing[n], COMRing[m], box, p.counts, p.shift);
-            candidates.push_back(p);
+    for (; cursor.n < N; ++cursor.n, cursor.m = cursor.n + 1) {
+        for (; cursor.m < N; ++cursor.m) {
+            if (block.size() == most) return true;
+            PairCandidate p{cursor.n, cursor.m, {0, 0, 0}, {0, 0, 0}};
+            nearestImage(COMRing[p.n], COMRing[p.m], box, p.counts, p.shift);
+            block.push_back(p);
         }
+    }
+    return !block.empty();
 }
 
 void measureRings(int first, int last) {
-    for (int n = first; n < last; ++n) measureRing(ringBeads(n), Nbeads, ringExtents[n]);
+    for (int n = first; n < last; ++n) measureRing(ringBeads(n), ringSize[n], ringExtents[n]);
 }
 
-void movedExtent(const PairCandidate& p, RingExtent& moved) { shiftExtent(ringExtents[p.m], p.shift, Nbeads, moved); }
+void movedExtent(const PairCandidate& p, RingExtent& moved) {
+    shiftExtent(ringExtents[p.m], p.shift, ringSize[p.m], moved);
+}

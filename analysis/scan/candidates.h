@@ -1,7 +1,8 @@
-// The pairs that the scan decides in the current frame, and what it knows of
-// every ring before it sums a term: its extent.
+// The pairs that the scan decides in the current frame, a block at a time,
+// and what it knows of every ring before it sums a term: its extent.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "ring_extent.h"
@@ -12,10 +13,15 @@ struct PairCandidate {
     double counts[3], shift[3];
 };
 
-// Every pair of the frame in scan order (n ascending, then m), built by
-// listCandidates from the ring centres and the box.
-extern std::vector<PairCandidate> candidates;
-void listCandidates();
+// Where the walk over the frame's pairs stands.
+struct CandidateCursor {
+    int n = 0, m = 1;
+};
+
+// The next candidates in scan order (n ascending, then m), at most `most`
+// of them, into block; false when none are left. Nothing is kept for the
+// pairs of the whole frame.
+bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most);
 
 // The extent of every ring of the frame (measureRings fills rings
 // [first, last)), and that of ring m as a candidate moves it.
@@ -23,5 +29,8 @@ extern std::vector<RingExtent> ringExtents;
 void measureRings(int first, int last);
 void movedExtent(const PairCandidate& pair, RingExtent& moved);
 
-// Sizes both tables for the run's N, once.
+// Candidates decided at a time: the memory of a block stays small whatever N.
+constexpr size_t candidateBlock = size_t(1) << 16;
+
+// Sizes the extents for the run's N, once.
 void prepareCandidates();

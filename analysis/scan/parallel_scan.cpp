@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 
-#include "candidates.h"
 #include "link_decision.h"
 #include "periodic_image.h"
 #include "run_state.h"
 #include "thread_team.h"
 
-// Two passes over the candidates. The first settles every pair that the
+// Two passes over a block of candidates. The first settles every pair that the
 // rings' extents prove unlinked, each thread taking the next pair from a
 // shared counter. The second takes the remaining pairs in scan order; each
 // is decided in stages of tiles (link_decision.h), and the tiles of all the
@@ -50,6 +50,7 @@ std::vector<Slot> slots;
 std::vector<TileScratch> scratch;
 std::vector<uint8_t> settled;
 std::vector<int> pending;
+const std::vector<PairCandidate>* candidates = nullptr;
 std::vector<double>* decisions = nullptr;
 bool literalScan = false;
 
@@ -61,11 +62,12 @@ void measure(int) {
 }
 
 void probe(int) {
-    const int pairCount = static_cast<int>(candidates.size());
+    const int pairCount = static_cast<int>(candidates->size());
     for (int p; (p = nextProbe.fetch_add(1)) < pairCount;) {
+        const PairCandidate& c = (*candidates)[p];
         RingExtent moved;
-        movedExtent(candidates[p], moved);
-        if (extentsProveUnlinked(ringExtents[candidates[p].n], moved, Nbeads, Nbeads)) {
+        movedExtent(c, moved);
+        if (extentsProveUnlinked(ringExtents[c.n], moved, ringSize[c.n], ringSize[c.m])) {
             ++linkCounters.byExtent;
             settled[p] = 1;
         }
@@ -100,13 +102,13 @@ void enqueue(int s) {
 
 // Sets up the pair of slot s (outside the lock); true when it is decided.
 bool begin(Slot& slot, TileScratch& mine) {
-    const PairCandidate& p = candidates[slot.pair];
+    const PairCandidate& p = (*candidates)[slot.pair];
     double (*image)[3] = reinterpret_cast<double (*)[3]>(slot.image.data());
-    shiftRing(ringBeads(p.m), Nbeads, p.shift, image);
+    shiftRing(ringBeads(p.m), ringSize[p.m], p.shift, image);
     RingExtent moved;
     if (!literalScan) movedExtent(p, moved);
-    bool decided = startPair(slot.work, ringBeads(p.n), Nbeads, image, Nbeads, literalScan ? nullptr : &ringExtents[p.n],
-                             literalScan ? nullptr : &moved, literalScan);
+    bool decided = startPair(slot.work, ringBeads(p.n), ringSize[p.n], image, ringSize[p.m],
+                             literalScan ? nullptr : &ringExtents[p.n], literalScan ? nullptr : &moved, literalScan);
     // A pair of a few tiles is not worth sharing: decided here.
     while (!decided && slot.work.tiles <= 4) {
         for (int t = 0; t < slot.work.tiles; ++t) runTile(slot.work, t, mine);
@@ -152,12 +154,13 @@ void decide(int self) {
 }  // namespace
 
 void prepareThreadedDecisions(int threads) {
-    const int pairCount = N > 1 ? N * (N - 1) / 2 : 0;
+    const size_t rings = N > 1 ? static_cast<size_t>(N) : 0;
+    const size_t pairCount = std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
     settled.reserve(pairCount);
     pending.reserve(pairCount);
     // Enough pairs under way that no thread waits for one to be set up, but
     // never more than there are pairs.
-    const size_t slotCount = std::min<size_t>(2 * static_cast<size_t>(threads) + 2, std::max(pairCount, 1));
+    const size_t slotCount = std::min<size_t>(2 * static_cast<size_t>(threads) + 2, std::max<size_t>(pairCount, 1));
     slots.resize(slotCount);
     for (Slot& s : slots) {
         preparePairWork(s.work, Nbeads);
@@ -169,15 +172,19 @@ void prepareThreadedDecisions(int threads) {
     for (TileScratch& s : scratch) prepareScratch(s);
 }
 
-void decideOnThreads(int threads, bool literal, std::vector<double>& linking) {
-    const int pairCount = static_cast<int>(candidates.size());
+void measureOnThreads(int threads) {
+    nextRing = 0;
+    together(measure, std::min(threads, N) - 1);
+}
+
+void decideOnThreads(int threads, bool literal, const std::vector<PairCandidate>& block, std::vector<double>& linking) {
+    const int pairCount = static_cast<int>(block.size());
+    candidates = &block;
     decisions = &linking;
     literalScan = literal;
     linking.assign(pairCount, 0);
     settled.assign(pairCount, 0);
     if (!literal) {
-        nextRing = 0;
-        together(measure, std::min(threads, N) - 1);
         nextProbe = 0;
         together(probe, std::min(threads, pairCount) - 1);
     }

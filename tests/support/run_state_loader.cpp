@@ -1,7 +1,5 @@
 #include "run_state_loader.h"
 
-#include <cstring>
-
 #include "run_state.h"
 
 void loadRings(const std::vector<Ring>& rings, double box) {
@@ -9,7 +7,7 @@ void loadRings(const std::vector<Ring>& rings, double box) {
     Nbeads = rings.empty() ? 1 : static_cast<int32_t>(rings[0].size());
     Lx = Ly = Lz = box;
     k = 1;
-    std::memset(LinkingMap, 0, sizeof LinkingMap);
+    allocateTables();
     for (int n = 0; n < N; ++n) {
         COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
         for (int i = 0; i < Nbeads; ++i)

@@ -7,5 +7,6 @@
 #include "frames.h"
 
 // Unwrapped rings (all of one size) with their centres of mass, in a cubic
-// box of edge box; k = 1, so that no snapshot is written.
+// box of edge box, in tables allocated for them; k = 1, so that no snapshot
+// is written.
 void loadRings(const std::vector<Ring>& rings, double box);

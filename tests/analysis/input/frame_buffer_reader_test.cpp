@@ -36,12 +36,15 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 // The run state as a previous frame left it: a bead that is absent keeps its
 // value, so the comparison sees it.
 void prepare(int rings, int beads) {
-    N = rings;
+    // Room for two rings at least, so that a ring beyond N would show.
+    N = std::max(rings, 2);
     Nbeads = beads;
+    allocateTables();
+    N = rings;
     // Only rings below N and beads below Nbeads are ever written.
     for (int n = 0; n < std::max(rings, 2); ++n)
         for (int i = 0; i < beads; ++i)
-            for (int c = 0; c < 3; ++c) position[n][i][c] = -0.25 * (n + 1) + i + 0.125 * c;
+            for (int c = 0; c < 3; ++c) ringBeads(n)[i][c] = -0.25 * (n + 1) + i + 0.125 * c;
     for (int n = 0; n < std::max(rings, 2); ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
     Lx = Ly = Lz = -1;
 }
@@ -50,7 +53,7 @@ Outcome record(bool ok, const std::string& reason, int rings, int beads) {
     Outcome o{ok, reason, {}};
     for (int n = 0; n < std::max(rings, 2); ++n) {
         for (int i = 0; i < beads; ++i)
-            for (int c = 0; c < 3; ++c) o.tables.push_back(position[n][i][c]);
+            for (int c = 0; c < 3; ++c) o.tables.push_back(ringBeads(n)[i][c]);
         for (int c = 0; c < 3; ++c) o.tables.push_back(COMRing[n][c]);
     }
     o.tables.push_back(Lx);

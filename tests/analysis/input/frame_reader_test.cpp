@@ -25,7 +25,7 @@ Tables tables() {
     Tables t;
     for (int n = 0; n < N; ++n) {
         for (int i = 0; i < Nbeads; ++i)
-            for (int c = 0; c < 3; ++c) t.pos.push_back(position[n][i][c]);
+            for (int c = 0; c < 3; ++c) t.pos.push_back(ringBeads(n)[i][c]);
         for (int c = 0; c < 3; ++c) t.com.push_back(COMRing[n][c]);
     }
     t.box[0] = Lx;
@@ -41,10 +41,12 @@ protected:
     static void reset(int rings, int beads) {
         N = rings;
         Nbeads = beads;
-        std::memset(position, 0, sizeof position);
+        ASSERT_TRUE(allocateTables());
         clearCentres();
     }
-    static void clearCentres() { std::memset(COMRing, 0, sizeof COMRing); }
+    static void clearCentres() {
+        for (int n = 0; n < N; ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
+    }
 
     // Reads text as a frame; the centres are cleared first, as the driver does.
     static bool read(const std::string& text, std::string* why = nullptr) {
@@ -64,9 +66,9 @@ protected:
 TEST_F(FrameReader, StoresCoordinatesAndCentresOfMass) {
     ASSERT_TRUE(read(plainFrame()));
     EXPECT_EQ(Lx, 10.0);
-    EXPECT_EQ(position[0][2][1], 2.25);
-    EXPECT_EQ(position[1][0][0], 7.0);
-    EXPECT_EQ(position[1][2][2], 9.75);
+    EXPECT_EQ(ringBeads(0)[2][1], 2.25);
+    EXPECT_EQ(ringBeads(1)[0][0], 7.0);
+    EXPECT_EQ(ringBeads(1)[2][2], 9.75);
     // Each bead's share is divided by Nbeads before it is added, in file order.
     EXPECT_EQ(COMRing[0][0], (1.5 / 3 + 2.5 / 3) + 3.5 / 3);
     EXPECT_EQ(COMRing[1][2], (9.5 / 3 + 9.5 / 3) + 9.75 / 3);
@@ -74,16 +76,16 @@ TEST_F(FrameReader, StoresCoordinatesAndCentresOfMass) {
 
 TEST_F(FrameReader, UnwrapsWithImageFlagsOfThisFrame) {
     ASSERT_TRUE(read(imageFlagFrame()));
-    EXPECT_EQ(position[0][0][0], 10.0 - 100);
-    EXPECT_EQ(position[0][0][1], 20.0);
-    EXPECT_EQ(position[0][0][2], 30.0 + 200);
-    EXPECT_EQ(position[0][1][0], 101.0);  // image flags 1 and 1.0 are the same
-    EXPECT_EQ(position[0][1][1], 102.0);
-    EXPECT_EQ(position[0][1][2], -97.0);
+    EXPECT_EQ(ringBeads(0)[0][0], 10.0 - 100);
+    EXPECT_EQ(ringBeads(0)[0][1], 20.0);
+    EXPECT_EQ(ringBeads(0)[0][2], 30.0 + 200);
+    EXPECT_EQ(ringBeads(0)[1][0], 101.0);  // image flags 1 and 1.0 are the same
+    EXPECT_EQ(ringBeads(0)[1][1], 102.0);
+    EXPECT_EQ(ringBeads(0)[1][2], -97.0);
 
     ASSERT_TRUE(read(halfBoxFrame()));
     EXPECT_EQ(Lx, 40.5);
-    EXPECT_EQ(position[0][0][0], 41.5);
+    EXPECT_EQ(ringBeads(0)[0][0], 41.5);
 }
 
 TEST_F(FrameReader, HeaderTextIsNotLookedAt) {
@@ -113,14 +115,14 @@ TEST_F(FrameReader, MissingAndRepeatedBeads) {
     ASSERT_TRUE(read(plainFrame()));
     // Bead 1 of ring 0 is absent, bead 0 of ring 1 comes twice.
     ASSERT_TRUE(read(repeatedAndMissingFrame()));
-    EXPECT_EQ(position[0][1][0], 2.5);  // kept from the first frame
+    EXPECT_EQ(ringBeads(0)[1][0], 2.5);  // kept from the first frame
     EXPECT_EQ(COMRing[0][0], 1.0 / 3 + 3.0 / 3);
-    EXPECT_EQ(position[1][0][0], 5.0);  // the later record wins
+    EXPECT_EQ(ringBeads(1)[0][0], 5.0);  // the later record wins
     EXPECT_EQ(COMRing[1][0], (4.0 / 3 + 6.0 / 3) + 5.0 / 3);
 
     ASSERT_TRUE(read(noAtomsFrame()));  // no atoms at all
     EXPECT_EQ(Lx, 20.0);
-    EXPECT_EQ(position[1][0][0], 5.0);
+    EXPECT_EQ(ringBeads(1)[0][0], 5.0);
     EXPECT_EQ(COMRing[0][0], 0.0);
 }
 
@@ -159,8 +161,8 @@ TEST_F(FrameReader, RefusedFrameLeavesNoTrace) {
     EXPECT_EQ(tables().box[0], 10.0);
     // A later frame without ring 0's beads keeps those of the first frame.
     ASSERT_TRUE(read(head + box + atoms + "4 2 7 8 9.5 0 0 0\n5 2 7 8.5 9.5 0 0 0\n"));
-    EXPECT_EQ(position[0][0][0], 1.5);
-    EXPECT_EQ(position[0][2][1], 2.25);
+    EXPECT_EQ(ringBeads(0)[0][0], 1.5);
+    EXPECT_EQ(ringBeads(0)[2][1], 2.25);
 }
 
 TEST_F(FrameReader, RingIndexMustFitThirtyTwoBits) {

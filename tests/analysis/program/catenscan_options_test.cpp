@@ -11,6 +11,7 @@
 #include <random>
 
 #include "frames.h"
+#include "random_rings.h"
 #include "run_program.h"
 
 namespace {
@@ -184,6 +185,45 @@ TEST(ThreadCounts, MemoryThatCannotBeHadIsRefused) {
         << r.out;
     EXPECT_FALSE(fileExists(dir + "/LinkingMatrix_m"));
     removeTree(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Sizes beyond 160 rings of 2000 beads: the fast, literal and threaded scans
+// agree, and the matrix has every pair.
+TEST(LargeSizes, ManyRingsAndLongRings) {
+    struct Case {
+        int rings, beads;
+    };
+    for (const Case c : {Case{300, 6}, Case{3, 5000}}) {
+        const std::string source = makeScratchDir();
+        Random random(31 + c.rings);
+        std::vector<Ring> rings;
+        for (int n = 0; n < c.rings; ++n) {
+            const double spread = c.rings > 10 ? 30 : 3;
+            rings.push_back(randomWalk(random, c.beads, 1, {random.uniform(-spread, spread), random.uniform(-spread, spread), 0}));
+        }
+        writeFile(source + "/f0", frameText(0, -40, 40, rings));
+        std::string expected;
+        for (const std::vector<std::string>& options : {std::vector<std::string>{"--literal"}, {}, {"--threads", "3"}}) {
+            const std::string dir = makeScratchDir();
+            std::vector<std::string> args = {source + "/f", "big", "1", std::to_string(c.rings), std::to_string(c.beads), "0", "100"};
+            args.insert(args.end(), options.begin(), options.end());
+            const RunResult r = runIn(dir, CATENSCAN_BIN, args);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            const std::string out = r.out + readFile(dir + "/LinkingMatrix_big");
+            if (expected.empty()) expected = out;
+            EXPECT_EQ(out, expected) << c.rings << " rings, " << options.size();
+            removeTree(dir);
+        }
+        EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'),
+                  6 + 1 + c.rings + 1 + 1 + static_cast<long>(c.rings) * c.rings);
+        EXPECT_EQ(expected.find("Nlinking = 0\n"), std::string::npos) << "some pairs are linked";
+        removeTree(source);
+    }
 }
 
 }  // namespace

@@ -185,16 +185,20 @@ TEST_F(Catenscan, RefusesBadArgumentsBeforeTouchingFiles) {
         {{"d", "keep", "1", "2", "3", "-2147483649", "100"},
          "Num of files to convert:1\nNumber of Polymers:2\nNumber of Beads in each polymer:3\n"
          "argument Kstart \"-2147483649\" does not fit a signed 32-bit integer (-2147483648 to 2147483647)\n"},
-        {{"d", "keep", "1", "161", "3", "0", "100"},
-         startLines(1, 161, 3, 0, 100).substr(usage.size()) + "argument N = 161 is out of range: allowed 0 to 160\n"},
         {{"d", "keep", "1", "-1", "3", "0", "100"},
-         startLines(1, -1, 3, 0, 100).substr(usage.size()) + "argument N = -1 is out of range: allowed 0 to 160\n"},
+         startLines(1, -1, 3, 0, 100).substr(usage.size()) + "argument N = -1 is out of range: allowed 0 to 2147483647\n"},
         {{"d", "keep", "1", "2", "0", "0", "100"},
          startLines(1, 2, 0, 0, 100).substr(usage.size()) +
-             "argument Nbeads = 0 is out of range: allowed 1 to 2000\n"},
-        {{"d", "keep", "1", "2", "2001", "0", "100"},
-         startLines(1, 2, 2001, 0, 100).substr(usage.size()) +
-             "argument Nbeads = 2001 is out of range: allowed 1 to 2000\n"},
+             "argument Nbeads = 0 is out of range: allowed 1 to 2147483647\n"},
+        // Sizes whose tables cannot be had.
+        {{"d", "keep", "1", "100000", "1000000", "0", "100"},
+         startLines(1, 100000, 1000000, 0, 100).substr(usage.size()) +
+             "the tables of 100000 rings of 1000000 beads need 4800005200000 bytes (4800.0 GB), which cannot be "
+             "allocated\n"},
+        {{"d", "keep", "1", "2147483647", "2147483647", "0", "100"},
+         startLines(1, 2147483647, 2147483647, 0, 100).substr(usage.size()) +
+             "the tables of 2147483647 rings of 2147483647 beads need more memory than can be addressed, which cannot "
+             "be allocated\n"},
     };
     put("LinkingMatrix_keep", "earlier results\n");
     for (const auto& c : cases) {
