@@ -58,7 +58,8 @@ static bool inRange(int index, int32_t value, int32_t lo, int32_t hi) {
 
 static const char* const optionsLine =
     "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
-    "--literal (every pair through the straightforward Gauss sum)";
+    "--literal (every pair through the straightforward Gauss sum), "
+    "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file)";
 
 constexpr int32_t threadLimit = 4096;
 
@@ -66,10 +67,24 @@ constexpr int32_t threadLimit = 4096;
 // ignored. False, with a message, for a malformed option.
 static bool takeOptions(int argc, char** argv, ScanSettings& settings) {
     settings = ScanSettings();
+    matrixLines = MatrixLines::full;
     for (int i = 8; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--literal") {
             settings.literal = true;
+        } else if (option == "--matrix") {
+            const char* text = (i + 1 < argc) ? argv[i + 1] : nullptr;
+            const std::string value = text ? text : "";
+            if (value == "full") matrixLines = MatrixLines::full;
+            else if (value == "linked") matrixLines = MatrixLines::linked;
+            else if (value == "none") matrixLines = MatrixLines::none;
+            else {
+                std::cout << "option --matrix needs full, linked or none";
+                if (text) std::cout << ", not " << quoteToken(text, text + std::strlen(text));
+                std::cout << std::endl;
+                return false;
+            }
+            ++i;
         } else if (option == "--threads") {
             const char* text = (i + 1 < argc) ? argv[i + 1] : nullptr;
             int32_t value = -1;
