@@ -18,6 +18,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.ticker import MaxNLocator  # noqa: E402
 
 
 def rows(path):
@@ -89,6 +90,7 @@ def main():
         middle.plot(valences, [math.exp(-mean) * mean ** v / math.factorial(v) for v in valences], "ko--",
                     markersize=4, label="Poisson, mean %.3g" % mean)
         middle.legend(loc="best", fontsize="small")
+    middle.xaxis.set_major_locator(MaxNLocator(integer=True))
     middle.set_xlabel("valence (linked partner rings)")
     middle.set_ylabel("fraction of rings")
 
@@ -101,10 +103,14 @@ def main():
                           "censored: lower bounds (%d)" % len(censored)])
         right.set_yscale("log")
         right.legend(loc="best", fontsize="small")
+    else:
+        right.text(0.5, 0.5, "no link formed or broke in this run", ha="center", va="center",
+                   transform=right.transAxes)
     right.set_xlabel("link lifetime (steps)")
     right.set_ylabel("links")
-    top = right.secondary_xaxis("top", functions=(lambda s: s / per_frame, lambda f: f * per_frame))
-    top.set_xlabel("link lifetime (frames)")
+    if complete or censored:
+        top = right.secondary_xaxis("top", functions=(lambda s: s / per_frame, lambda f: f * per_frame))
+        top.set_xlabel("link lifetime (frames)")
 
     fig.tight_layout()
     fig.savefig(a.output)
