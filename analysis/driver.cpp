@@ -62,8 +62,10 @@ static bool inRange(int index, int32_t value, int32_t lo, int32_t hi) {
 
 static const char* const optionsLine =
     "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
-    "--literal (every pair through the straightforward Gauss sum), --pairs FILE, --network FILE, "
-    "--valence FILE, --events FILE, --lifetimes FILE, --clusters STEM";
+    "--literal (every pair through the straightforward Gauss sum)";
+static const char* const outputsLine =
+    "physics outputs: --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, "
+    "--clusters STEM";
 
 constexpr int32_t threadLimit = 4096;
 
@@ -181,6 +183,7 @@ int runAnalysis(int argc, char** argv) {
         for (int i = argc < 1 ? 1 : argc; i < 8; ++i) std::cout << ' ' << argumentName[i];
         std::cout << " (catenscan needs datain dataout Tmax N Nbeads Kstart DeltaT)" << std::endl;
         std::cout << optionsLine << std::endl;
+        std::cout << outputsLine << std::endl;
         return 2;
     }
 
