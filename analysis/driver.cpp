@@ -152,6 +152,7 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings) {
             if (option != f.first) continue;
             if (!takeFileName(argc, argv, i, f.second == &files.clusters, *f.second)) return false;
             taken = true;
+            break;
         }
         if (taken) continue;
         if (option == "--literal") {
