@@ -1,7 +1,10 @@
 #include "driver.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <limits>
@@ -10,6 +13,7 @@
 #include "console.h"
 #include "frame_loop.h"
 #include "matrix_file.h"
+#include "measurements.h"
 #include "number_tokens.h"
 #include "pair_scan.h"
 #include "run_state.h"
@@ -59,15 +63,98 @@ static bool inRange(int index, int32_t value, int32_t lo, int32_t hi) {
 static const char* const optionsLine =
     "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
     "--literal (every pair through the straightforward Gauss sum)";
+static const char* const outputsLine =
+    "physics outputs: --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, "
+    "--clusters STEM";
 
 constexpr int32_t threadLimit = 4096;
+
+static bool isDirectory(const std::string& path) {
+    struct stat s;
+    return ::stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+// The directory that a file name (or a stem) puts its files in.
+static std::string directoryOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// The value of a file option: a name that is not empty, not another option,
+// not a directory (a stem may name one: its files go beside it), in a
+// directory that exists. False, with a message, otherwise.
+static bool takeFileName(int argc, char** argv, int& i, bool stem, std::string& name) {
+    const std::string option = argv[i];
+    const char* what = stem ? "a file-name stem" : "a file name";
+    const char* text = (i + 1 < argc) ? argv[i + 1] : nullptr;
+    std::string problem;
+    if (!text) {
+        std::cout << "option " << option << " needs " << what << std::endl;
+        return false;
+    }
+    const std::string value = text;
+    const std::string shown = quoteToken(text, text + value.size());
+    if (value.empty() || value.rfind("--", 0) == 0) problem = ", not " + shown;
+    else if (!stem && isDirectory(value)) problem = ", not the directory " + shown;
+    else if (!isDirectory(directoryOf(value))) problem = " in a directory that exists, not " + shown;
+    if (!problem.empty()) {
+        std::cout << "option " << option << " needs " << what << problem << std::endl;
+        return false;
+    }
+    name = value;
+    ++i;
+    return true;
+}
+
+// Two outputs in one file would corrupt both.
+static bool distinctFiles(const std::string& dataout) {
+    const MeasureFiles& m = measureFiles;
+    const std::pair<const char*, const std::string*> files[] = {{"--pairs", &m.pairs},       {"--network", &m.network},
+                                                                {"--valence", &m.valence},   {"--events", &m.events},
+                                                                {"--lifetimes", &m.lifetimes}};
+    auto path = [](const std::string& name) {
+        std::error_code ignored;  // no working directory: the names as given
+        return std::filesystem::absolute(name, ignored).lexically_normal();
+    };
+    auto quoted = [](const std::string& name) { return quoteToken(name.data(), name.data() + name.size()); };
+    const std::string matrix = "LinkingMatrix_" + dataout;
+    for (size_t a = 0; a < std::size(files); ++a) {
+        const std::string& name = *files[a].second;
+        if (name.empty()) continue;
+        if (path(name) == path(matrix)) {
+            std::cout << "option " << files[a].first << " names the matrix file " << quoted(matrix) << std::endl;
+            return false;
+        }
+        for (size_t b = a + 1; b < std::size(files); ++b) {
+            if (files[b].second->empty() || path(name) != path(*files[b].second)) continue;
+            std::cout << "options " << files[a].first << " and " << files[b].first << " name the same file "
+                      << quoted(*files[b].second) << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
 
 // Options after the seven positional arguments; anything else there is
 // ignored. False, with a message, for a malformed option.
 static bool takeOptions(int argc, char** argv, ScanSettings& settings) {
     settings = ScanSettings();
+    measureFiles = MeasureFiles();
+    MeasureFiles& files = measureFiles;
+    const std::pair<const char*, std::string*> fileOptions[] = {
+        {"--pairs", &files.pairs},         {"--network", &files.network},     {"--valence", &files.valence},
+        {"--events", &files.events},       {"--lifetimes", &files.lifetimes}, {"--clusters", &files.clusters}};
     for (int i = 8; i < argc; ++i) {
         const std::string option = argv[i];
+        bool taken = false;
+        for (const auto& f : fileOptions) {
+            if (option != f.first) continue;
+            if (!takeFileName(argc, argv, i, f.second == &files.clusters, *f.second)) return false;
+            taken = true;
+            break;
+        }
+        if (taken) continue;
         if (option == "--literal") {
             settings.literal = true;
         } else if (option == "--threads") {
@@ -87,7 +174,7 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings) {
             ++i;
         }
     }
-    return true;
+    return distinctFiles(argv[2]);
 }
 
 int runAnalysis(int argc, char** argv) {
@@ -97,6 +184,7 @@ int runAnalysis(int argc, char** argv) {
         for (int i = argc < 1 ? 1 : argc; i < 8; ++i) std::cout << ' ' << argumentName[i];
         std::cout << " (catenscan needs datain dataout Tmax N Nbeads Kstart DeltaT)" << std::endl;
         std::cout << optionsLine << std::endl;
+        std::cout << outputsLine << std::endl;
         return 2;
     }
 

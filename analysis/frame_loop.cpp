@@ -9,10 +9,12 @@
 #include "frame_report.h"
 #include "frame_source.h"
 #include "matrix_file.h"
+#include "measurements.h"
 #include "run_state.h"
 
 int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& settings) {
     FrameResult result;
+    if (!openMeasurements()) return 1;
     for (k = 0; k < Kmax; ++k) {
         if (!consoleWritten()) return 1;
         const int64_t frameNumber = static_cast<int64_t>(Kstart) + k;
@@ -30,7 +32,8 @@ int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& set
         }
         for (int n = 0; n < N; ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
         std::string reason;
-        if (!readFrameBuffered(frame, reason)) {
+        FrameHeader header;
+        if (!readFrameBuffered(frame, header, reason)) {
             // Results from a frame that was not read in full would be wrong:
             // report it and go on with the next frame.
             writeConsole("file " + name + " is malformed: " + reason + "\n");
@@ -40,6 +43,10 @@ int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& set
         reportFrame(result);
         if (!consoleWritten()) return 1;
         if (!writeMatrixFrame(matrix, frameNumber, result)) return 1;
+        FrameStamp stamp{frameNumber, header.timestep, {header.low[0], header.low[1], header.low[2]},
+                         {header.high[0], header.high[1], header.high[2]}};
+        if (!measureFrame(stamp, result)) return 1;
     }
+    if (!finishMeasurements()) return 1;
     return consoleWritten() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The walk over the frames of a run: for each frame number, its file is
 // opened and read (input), its pairs decided (scan), and the result goes to
-// the console, the matrix file and the snapshots (output), frame by frame.
+// the console, the matrix file, the snapshots and the physics outputs of the
+// options (output), frame by frame.
 #pragma once
 
 #include <string>

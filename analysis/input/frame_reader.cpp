@@ -25,3 +25,8 @@ bool readFrameBuffered(std::istream& in, std::string& reason, size_t chunkBytes)
     FrameHeader header;
     return readFrame(source, header, reason);
 }
+
+bool readFrameBuffered(std::istream& in, FrameHeader& header, std::string& reason) {
+    BufferTokens source{in, size_t(1) << 20, frameBuffer};
+    return readFrame(source, header, reason);
+}

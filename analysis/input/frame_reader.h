@@ -26,3 +26,5 @@ bool readFrame(StreamTokens& source, FrameHeader& header, std::string& reason);
 // in tests).
 bool readFrameStream(std::istream& in, std::string& reason);
 bool readFrameBuffered(std::istream& in, std::string& reason, size_t chunkBytes = size_t(1) << 20);
+// The same, keeping the frame's header (its TIMESTEP and box bounds).
+bool readFrameBuffered(std::istream& in, FrameHeader& header, std::string& reason);

@@ -3,10 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "frames.h"
 #include "run_program.h"
 
 namespace {
+
+#ifdef RINGTOOLS_SANITIZED
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
 
 const std::string usage =
     "Write argv[1]: datain; argv[2] = dataout; argv[3]=Tmax; argv[4]=N; argv[5]=Nbeads; argv[6]=Kstart "
@@ -25,8 +33,19 @@ protected:
 
     RunResult run(const std::vector<std::string>& args) {
         RunResult r = runIn(dir, CATENSCAN_BIN, args);
-        EXPECT_EQ(r.err, "") << "nothing goes to standard error";
+        EXPECT_EQ(withoutSanitizerNotes(r.err), "") << "nothing goes to standard error";
         return r;
+    }
+    // AddressSanitizer notes on standard error each table it cannot map
+    // (where the machine does not overcommit terabytes); the program's own
+    // refusal is on standard output all the same.
+    static std::string withoutSanitizerNotes(const std::string& err) {
+        if (!sanitized) return err;
+        std::string kept, line;
+        std::istringstream in(err);
+        while (std::getline(in, line))
+            if (line.find("WARNING: AddressSanitizer failed to allocate") == std::string::npos) kept += line + "\n";
+        return kept;
     }
     std::string file(const std::string& name) { return readFile(dir + "/" + name); }
     bool exists(const std::string& name) { return fileExists(dir + "/" + name); }
@@ -176,7 +195,9 @@ TEST_F(Catenscan, RefusesBadArgumentsBeforeTouchingFiles) {
     const std::string all =
         " (catenscan needs datain dataout Tmax N Nbeads Kstart DeltaT)\n"
         "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
-        "--literal (every pair through the straightforward Gauss sum)\n";
+        "--literal (every pair through the straightforward Gauss sum)\n"
+        "physics outputs: --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, "
+        "--clusters STEM\n";
     const std::vector<Case> cases = {
         {{}, "missing arguments: datain dataout Tmax N Nbeads Kstart DeltaT" + all},
         {{"d", "keep", "1", "2", "3", "0"}, "missing arguments: DeltaT" + all},
