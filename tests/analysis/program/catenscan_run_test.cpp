@@ -3,18 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "frames.h"
 #include "run_program.h"
 
 namespace {
-
-#ifdef RINGTOOLS_SANITIZED
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
 
 const std::string usage =
     "Write argv[1]: datain; argv[2] = dataout; argv[3]=Tmax; argv[4]=N; argv[5]=Nbeads; argv[6]=Kstart "
@@ -33,19 +25,8 @@ protected:
 
     RunResult run(const std::vector<std::string>& args) {
         RunResult r = runIn(dir, CATENSCAN_BIN, args);
-        EXPECT_EQ(withoutSanitizerNotes(r.err), "") << "nothing goes to standard error";
+        EXPECT_EQ(r.err, "") << "nothing goes to standard error";
         return r;
-    }
-    // AddressSanitizer notes on standard error each table it cannot map
-    // (where the machine does not overcommit terabytes); the program's own
-    // refusal is on standard output all the same.
-    static std::string withoutSanitizerNotes(const std::string& err) {
-        if (!sanitized) return err;
-        std::string kept, line;
-        std::istringstream in(err);
-        while (std::getline(in, line))
-            if (line.find("WARNING: AddressSanitizer failed to allocate") == std::string::npos) kept += line + "\n";
-        return kept;
     }
     std::string file(const std::string& name) { return readFile(dir + "/" + name); }
     bool exists(const std::string& name) { return fileExists(dir + "/" + name); }
