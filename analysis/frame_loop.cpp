@@ -1,17 +1,16 @@
 #include "frame_loop.h"
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
+#include <string>
 
 #include "console.h"
-#include "frame_reader.h"
 #include "frame_report.h"
 #include "frame_source.h"
 #include "matrix_file.h"
 #include "run_state.h"
 
-int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& settings) {
+int runFrames(LineFile& matrix, const ScanSettings& settings) {
     FrameResult result;
     for (k = 0; k < Kmax; ++k) {
         if (!consoleWritten()) return 1;
@@ -21,19 +20,16 @@ int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& set
                          " does not fit a signed 32-bit integer: no further frames\n");
             break;
         }
-        const std::string name = frameFileName(stem, static_cast<int32_t>(frameNumber), DeltaT);
-        std::ifstream frame(name);
-        writeConsole(name + "\n");
-        if (!frame) {
-            writeConsole("file " + name + " is not there\n");
-            break;
-        }
+        FrameChoice frame;
+        const bool there = chooseFrame(frameNumber, frame);
+        writeConsole(frame.lines);
+        if (!there) break;
         for (int n = 0; n < N; ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
         std::string reason;
-        if (!readFrameBuffered(frame, reason)) {
+        if (!readChosenFrame(reason)) {
             // Results from a frame that was not read in full would be wrong:
             // report it and go on with the next frame.
-            writeConsole("file " + name + " is malformed: " + reason + "\n");
+            writeConsole("file " + frame.file + " is malformed: " + reason + "\n");
             continue;
         }
         scanFrame(settings, result);
@@ -41,5 +37,6 @@ int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& set
         if (!consoleWritten()) return 1;
         if (!writeMatrixFrame(matrix, frameNumber, result)) return 1;
     }
+    writeConsole(closeFrameSource());
     return consoleWritten() ? 0 : 1;
 }
