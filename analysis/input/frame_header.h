@@ -106,10 +106,14 @@ bool skipHeaderLine(Source& src, const char* item, std::string& reason, std::str
 
 }  // namespace frame_layout
 
-// How a header is read. The frames of a pattern or a trajectory file are
-// found by their timestep, which must then be a whole number.
+// How a frame is read. The frames of a pattern or a trajectory file are
+// found by their timestep, which must then be a whole number. Compressed
+// data is checked whole only at its end (gzip's CRC-32, zstd's checksum):
+// with toTheEnd, a frame followed by nothing but blank lines is taken only
+// once its data has come through to that end.
 struct ReadRules {
     bool wholeTimestep = false;
+    bool toTheEnd = false;
 };
 
 // What a frame's header says.
@@ -119,6 +123,7 @@ struct FrameHeader {
     int64_t count = 0;
     double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};  // box bounds
     std::string boxLine, boundsRest[3], atomsLine;  // item and bounds text kept for the layout
+    bool atomsLineWhole = false;  // the atoms line ended with its line break
 };
 
 // Reads the header of the next frame of src, up to and including its atoms
@@ -162,5 +167,7 @@ bool readFrameHeader(Source& src, const ReadRules& rules, FrameHeader& header, s
     }
 
     // ITEM: ATOMS id type x y z ix iy iz, or other columns.
-    return skipHeaderLine(src, "atoms header", reason, &header.atomsLine);
+    if (!skipHeaderLine(src, "atoms header", reason, &header.atomsLine)) return false;
+    header.atomsLineWhole = src.lineBreak;
+    return true;
 }

@@ -12,5 +12,5 @@
 // already given a frame goes on after the line of that frame's last record.
 template <class Source>
 bool readFrameFrom(Source& src, FrameHeader& header, std::string& reason, const ReadRules& rules = ReadRules()) {
-    return readFrameHeader(src, rules, header, reason) && readFrameBody(src, header, reason);
+    return readFrameHeader(src, rules, header, reason) && readFrameBody(src, header, reason, rules.toTheEnd);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bond_unwrap.h"
@@ -191,6 +192,28 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
     return true;
 }
 
+// Whether the input after the frame's last record came through whole, when
+// nothing but blank lines follows it (see ReadRules::toTheEnd); false, with
+// the input's failure, when it did not.
+template <class Source>
+bool endsWhole(Source& src, std::string& reason) {
+    if constexpr (std::is_same<Source, BufferTokens>::value) {
+        if (!src.midLine || src.skipAnyLine()) {
+            std::string head;
+            while (src.peekLine(head, 64)) {
+                for (char c : head)
+                    if (!isBlankChar(c)) return true;  // more frames follow
+                if (!src.skipAnyLine()) break;
+            }
+        }
+        if (!src.failed) return true;
+        reason = src.failureText();
+        return false;
+    } else {
+        return true;
+    }
+}
+
 // The tilt factor after the bounds of a triclinic box.
 inline bool tiltOf(const std::string& rest, double& tilt) {
     const std::vector<std::string> words = splitWords(rest);
@@ -208,10 +231,12 @@ inline bool tiltOf(const std::string& rest, double& tilt) {
 // header line or record, when the frame cannot be read completely; the run
 // state is then left as the last frame read in full left it.
 template <class Source>
-bool readFrameBody(Source& src, const FrameHeader& header, std::string& reason) {
+bool readFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false) {
     using namespace frame_layout;
+    // An atoms line cut off by the end of the input names no columns: the
+    // records, if any were meant, are not there either.
     ColumnLayout layout;
-    if (!parseAtomsLine(header.atomsLine, layout, reason)) return false;
+    if (header.atomsLineWhole && !parseAtomsLine(header.atomsLine, layout, reason)) return false;
     RecordBox box;
     for (int a = 0; a < 3; ++a) {
         box.low[a] = header.low[a];
@@ -265,6 +290,7 @@ bool readFrameBody(Source& src, const FrameHeader& header, std::string& reason) 
     // Wrapped positions alone: each ring unwrapped along its bonds, its
     // centre then summed bead by bead.
     if (ok && alongBonds) ok = unwrapAlongBonds(box.length, box.periodic, reason);
+    if (ok && toTheEnd) ok = endsWhole(src, reason);
     if (!ok) {
         if (building) forgetRings();
         return false;

@@ -296,7 +296,9 @@ bool chooseFrame(int64_t f, FrameChoice& choice) {
 bool readChosenFrame(std::string& reason) {
     if (form == SourceForm::stem) {
         FrameHeader header;
-        const bool ok = readFrameFrom(*tokens, header, reason);
+        ReadRules rules;
+        rules.toTheEnd = input.compression != Compression::none;
+        const bool ok = readFrameFrom(*tokens, header, reason, rules);
         closeInputFile(input);
         tokens.reset();
         fileOpen = false;
@@ -304,7 +306,7 @@ bool readChosenFrame(std::string& reason) {
     }
     bool ok = chosenHeaderRead;
     if (!ok) reason = chosenFailure;
-    else ok = readFrameBody(*tokens, chosen, reason);
+    else ok = readFrameBody(*tokens, chosen, reason, input.compression != Compression::none);
     // A frame broken off part-way: the next one is found by its first line.
     if (!ok) {
         resync = true;

@@ -113,6 +113,7 @@ size_t produceZstd(InputFile& f, char* to, size_t n) {
     while (got < n && f.failure.empty()) {
         const bool have = haveRaw(f);
         if (!have && !f.failure.empty()) break;
+        if (!have && d.zstdPending == 0) break;  // the data ends with a frame
         ZSTD_inBuffer in{f.raw.data() + f.rawPos, have ? f.rawEnd - f.rawPos : 0, 0};
         ZSTD_outBuffer out{to + got, n - got, 0};
         const size_t rc = ZSTD_decompressStream(d.zs, &out, &in);
@@ -124,9 +125,9 @@ size_t produceZstd(InputFile& f, char* to, size_t n) {
         }
         d.zstdPending = rc;
         // Without more input the decoder may still flush what it holds;
-        // once it gives nothing, the data ends here, in a frame or between.
-        if (!have && out.pos == 0) {
-            if (rc != 0) f.failure = "the zstd data is cut short";
+        // once it gives nothing, the data ends inside a frame.
+        if (!have && out.pos == 0 && rc != 0) {
+            f.failure = "the zstd data is cut short";
             break;
         }
     }

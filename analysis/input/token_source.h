@@ -30,6 +30,7 @@ struct StreamTokens {
     std::string token;
     std::string tail;  // unread rest of the last token, handed out next
     bool midLine = false;  // a token was read since the last line break skipped
+    bool lineBreak = false;  // the last line skipped ended with its line break
     // Why the bytes behind the stream stopped early (an InputFile's
     // failure: a read error, corrupt or cut compressed data); empty or
     // absent while they come through.
@@ -69,6 +70,7 @@ struct StreamTokens {
         static std::vector<char> line(maxLineLength + 1);
         in.getline(line.data(), static_cast<std::streamsize>(line.size()));
         const bool full = in.fail() && !in.eof();
+        lineBreak = in.good();
         if (text) {
             // gcount counts the line break too, when one was taken.
             const std::streamsize got = in.gcount() - (in.good() ? 1 : 0);
@@ -104,6 +106,7 @@ struct BufferTokens {
     size_t pos = 0, end = 0;
     bool ended = false, failed = false;
     bool midLine = false;  // a token was read since the last line break skipped
+    bool lineBreak = false;  // the last line skipped ended with its line break
     const std::string* readFailure = nullptr;  // as in StreamTokens
 
     std::string failureText() const {
@@ -173,6 +176,7 @@ struct BufferTokens {
     }
     bool takeLine(std::string* text) {
         midLine = false;
+        lineBreak = false;
         size_t skipped = 0;
         for (;;) {
             const void* nl = pos < end ? std::memchr(buffer.data() + pos, '\n', end - pos) : nullptr;
@@ -181,6 +185,7 @@ struct BufferTokens {
                 if (skipped + (at - pos) > maxLineLength) return false;
                 if (text) text->append(buffer.data() + pos, at - pos);
                 pos = at + 1;
+                lineBreak = true;
                 return true;
             }
             skipped += end - pos;
