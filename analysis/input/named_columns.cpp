@@ -104,32 +104,41 @@ bool parseAtomsLine(const std::string& line, ColumnLayout& layout, std::string& 
         layout.hasMol = true;
     }
 
-    // Positions: exactly one of the four sets, complete.
-    int chosen = -1;
+    // Positions: exactly one of the four sets, complete. Sets named
+    // together are told in the order of their first columns.
+    int chosen = -1, first[4], found[4];
     for (int s = 0; s < 4; ++s) {
-        int found = 0;
+        first[s] = -1;
+        found[s] = 0;
         for (int a = 0; a < 3; ++a) {
-            columnOf(names, positionSets[s].names[a], times);
+            const int c = columnOf(names, positionSets[s].names[a], times);
             if (times > 1) {
                 reason = where + "the column " + positionSets[s].names[a] + " twice";
                 return false;
             }
-            found += times;
+            found[s] += times;
+            if (c >= 0 && (first[s] < 0 || c < first[s])) first[s] = c;
         }
-        if (found == 0) continue;
-        if (chosen >= 0) {
-            reason = where + "positions named twice (" + joined(positionSets[chosen].names) + " and " +
-                     joined(positionSets[s].names) + ")";
-            return false;
+    }
+    int named[2] = {-1, -1};
+    for (int s = 0; s < 4; ++s) {
+        if (found[s] == 0) continue;
+        if (chosen < 0) {
+            chosen = s;
+            continue;
         }
-        if (found < 3) {
-            reason = where + "incomplete positions (" + joined(positionSets[s].names) + " needs all three)";
-            return false;
-        }
-        chosen = s;
+        named[0] = first[chosen] < first[s] ? chosen : s;
+        named[1] = named[0] == s ? chosen : s;
+        reason = where + "positions named twice (" + joined(positionSets[named[0]].names) + " and " +
+                 joined(positionSets[named[1]].names) + ")";
+        return false;
     }
     if (chosen < 0) {
         reason = where + "no positions (xu yu zu, x y z, xs ys zs or xsu ysu zsu)";
+        return false;
+    }
+    if (found[chosen] < 3) {
+        reason = where + "incomplete positions (" + joined(positionSets[chosen].names) + " needs all three)";
         return false;
     }
     for (int a = 0; a < 3; ++a) {

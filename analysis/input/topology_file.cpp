@@ -19,9 +19,9 @@ struct Atom {
 };
 
 struct Parse {
-    std::string path;
-    int64_t line = 0;
-    std::string reason;
+    const std::string& path;
+    int64_t line;
+    std::string& reason;
 
     bool fail(const std::string& what) {
         reason = path + ", line " + std::to_string(line) + ": " + what;
@@ -33,11 +33,9 @@ bool integerWord(const std::string& w, int64_t& value) {
     return parseIntegerToken(w.data(), w.data() + w.size(), value) == TokenStatus::ok;
 }
 
-// A line that opens a section: its first word is no number.
-bool isSectionLine(const std::vector<std::string>& words) {
-    const char c = words[0][0];
-    return !((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.');
-}
+// A line that opens a section: every section keyword starts with a
+// capital letter, every data line with a number.
+bool isSectionLine(const std::vector<std::string>& words) { return words[0][0] >= 'A' && words[0][0] <= 'Z'; }
 
 std::string withoutComment(const std::string& line, std::string* comment) {
     const size_t hash = line.find('#');
@@ -98,7 +96,7 @@ bool readTopologyRings(const std::string& path, int64_t wanted, int64_t largest,
         return false;
     }
     std::istream in(&file);
-    Parse p{path, 0, ""};
+    Parse p{path, 0, reason};
 
     std::vector<Atom> atoms;
     std::vector<std::pair<int64_t, int64_t>> bonds;
@@ -115,7 +113,7 @@ bool readTopologyRings(const std::string& path, int64_t wanted, int64_t largest,
         }
         if (in.gcount() == 0 && in.eof()) break;
         ++p.line;
-        if (!file.failure.empty()) return p.fail(file.failure);
+        if (!file.failure.empty()) break;  // reported below, for the whole file
         if (p.line == 1) continue;  // the title
         const std::string line(buffer.data(), std::strlen(buffer.data()));
         std::string comment;
