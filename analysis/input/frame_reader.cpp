@@ -26,7 +26,10 @@ bool readFrameBuffered(std::istream& in, std::string& reason, size_t chunkBytes)
     return readFrame(source, header, reason);
 }
 
-bool readFrameBuffered(std::istream& in, FrameHeader& header, std::string& reason) {
-    BufferTokens source{in, size_t(1) << 20, frameBuffer};
+bool readFrameFile(InputFile& file, std::string& reason, size_t chunkBytes) {
+    std::istream in(&file);
+    BufferTokens source{in, chunkBytes > 0 ? chunkBytes : 1, frameBuffer};
+    source.readFailure = &file.failure;
+    FrameHeader header;
     return readFrame(source, header, reason);
 }

@@ -17,32 +17,12 @@
 
 #include "crossing_count.h"
 #include "run_program.h"
+#include "tools_on_path.h"
 #include "trajectory.h"
 
 namespace {
 
 const std::string examples = EXAMPLES_DIR;
-
-std::string findOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-// The lines of a LAMMPS log that report a problem.
-std::string problemLines(const std::string& log) {
-    std::istringstream in(log);
-    std::string line, found;
-    while (std::getline(in, line))
-        if (line.find("WARNING") != std::string::npos || line.find("ERROR") != std::string::npos)
-            found += line + "\n";
-    return found;
-}
 
 std::vector<int> repeated(size_t n, int value) { return std::vector<int>(n, value); }
 
@@ -95,8 +75,7 @@ protected:
     void SetUp() override {
         lmp = findOnPath("lmp");
         if (lmp.empty()) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
+            if (inCI())
                 FAIL() << "lmp (LAMMPS) is not on PATH and CI is true: the round trip must run here";
             GTEST_SKIP() << "lmp (LAMMPS) is not on PATH: round trip not run "
                             "(Debian package lammps, or tools/setup.sh --tests)";
