@@ -1,19 +1,27 @@
 #include "driver.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "console.h"
 #include "frame_loop.h"
+#include "frame_source.h"
 #include "matrix_file.h"
+#include "measurements.h"
 #include "number_tokens.h"
 #include "pair_scan.h"
+#include "ring_map.h"
 #include "run_state.h"
 #include "thread_team.h"
+#include "topology_file.h"
 
 bool convertArgument(const char* text, int32_t& value) {
     const char* p = text;
@@ -60,20 +68,159 @@ static const char* const optionsLine =
     "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
     "--literal (every pair through the straightforward Gauss sum), "
     "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file)";
+static const char* const outputsLine =
+    "physics outputs: --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, "
+    "--clusters STEM";
+
+static const char* const helpText =
+    "catenscan: which pairs of ring polymers are linked, frame by frame, in LAMMPS text dumps\n"
+    "\n"
+    "usage: catenscan datain dataout Tmax N Nbeads Kstart DeltaT [options]\n"
+    "\n"
+    "  datain   where the frames are, one of:\n"
+    "             a stem, e.g. run/dump. : frame f is the file run/dump.<f x DeltaT> (DeltaT 100, 1000\n"
+    "               or 10000; frame 0 is run/dump.0), one frame per file\n"
+    "             a pattern with one *, e.g. 'rings.*.gz' or 'traj*.lammpstrj': every file that matches,\n"
+    "               in the order of the number where the * stands (zero padding allowed)\n"
+    "             a trajectory file, e.g. traj.lammpstrj: an existing file whose stem-rule file for\n"
+    "               frame Kstart does not exist, frame after frame\n"
+    "           in a pattern or a trajectory file each file holds one frame or many, and frame f is the\n"
+    "           frame whose TIMESTEP is f x DeltaT; every file may be gzip- or zstd-compressed\n"
+    "  dataout  tag of the output files LinkingMatrix_<dataout> and TLink/LinkedConfigs_<dataout>-...\n"
+    "  Tmax     number of frames to process at most\n"
+    "  N        rings per frame\n"
+    "  Nbeads   beads per ring (with --rings mol or --topology: the largest ring size allowed)\n"
+    "  Kstart   frame number of the first frame\n"
+    "  DeltaT   simulation steps between frames; with a pattern or a trajectory file any value from 1,\n"
+    "           or 0 for every frame as it comes (frame f is the f-th frame, from 0, in rising step order)\n"
+    "\n"
+    "atom columns: id type x y z ix iy iz by position; any other list of LAMMPS attribute names by name\n"
+    "(xu yu zu; x y z with ix iy iz; xs ys zs with ix iy iz; xsu ysu zsu; x y z or xs ys zs alone,\n"
+    "then each ring is unwrapped along its bonds). Bead j of ring i is atom i x Nbeads + j + 1, unless\n"
+    "--rings or --topology says otherwise.\n"
+    "\n"
+    "options after the seven arguments:\n"
+    "  --threads N      the pair scan on N threads (0: every processor)\n"
+    "  --literal        every pair through the straightforward Gauss sum\n"
+    "  --matrix full|linked|none  every line of the matrix file (default), the lines of linked pairs\n"
+    "                   only, or no matrix file\n"
+    "  --rings mol      rings are molecules 1 to N of the mol column, beads in the order of their atom ids\n"
+    "                   (as in the first frame read); --rings id is the default numbering\n"
+    "  --topology FILE  rings and bead order from the Bonds of the LAMMPS data file FILE (every molecule\n"
+    "                   whose bonds form one closed cycle; rings numbered by their lowest atom id)\n"
+    "  --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, --clusters STEM\n"
+    "                   physics outputs: signed linking numbers of linked pairs, the network and its\n"
+    "                   percolation, valences, link events, lifetimes, cluster snapshots (README)\n"
+    "  --help, -h       this text; --version: the version (each as the only argument)\n";
 
 constexpr int32_t threadLimit = 4096;
 
+static bool isDirectory(const std::string& path) {
+    struct stat s;
+    return ::stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+// The directory that a file name (or a stem) puts its files in.
+static std::string directoryOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// The value of a file option: a name that is not empty, not another option,
+// not a directory (a stem may name one: its files go beside it), in a
+// directory that exists. False, with a message, otherwise.
+static bool takeFileName(int argc, char** argv, int& i, bool stem, std::string& name) {
+    const std::string option = argv[i];
+    const char* what = stem ? "a file-name stem" : "a file name";
+    const char* text = (i + 1 < argc) ? argv[i + 1] : nullptr;
+    std::string problem;
+    if (!text) {
+        std::cout << "option " << option << " needs " << what << std::endl;
+        return false;
+    }
+    const std::string value = text;
+    const std::string shown = quoteToken(text, text + value.size());
+    if (value.empty() || value.rfind("--", 0) == 0) problem = ", not " + shown;
+    else if (!stem && isDirectory(value)) problem = ", not the directory " + shown;
+    else if (!isDirectory(directoryOf(value))) problem = " in a directory that exists, not " + shown;
+    if (!problem.empty()) {
+        std::cout << "option " << option << " needs " << what << problem << std::endl;
+        return false;
+    }
+    name = value;
+    ++i;
+    return true;
+}
+
+// Two outputs in one file would corrupt both.
+static bool distinctFiles(const std::string& dataout) {
+    const MeasureFiles& m = measureFiles;
+    const std::pair<const char*, const std::string*> files[] = {{"--pairs", &m.pairs},       {"--network", &m.network},
+                                                                {"--valence", &m.valence},   {"--events", &m.events},
+                                                                {"--lifetimes", &m.lifetimes}};
+    auto path = [](const std::string& name) {
+        std::error_code ignored;  // no working directory: the names as given
+        return std::filesystem::absolute(name, ignored).lexically_normal();
+    };
+    auto quoted = [](const std::string& name) { return quoteToken(name.data(), name.data() + name.size()); };
+    const std::string matrix = "LinkingMatrix_" + dataout;
+    for (size_t a = 0; a < std::size(files); ++a) {
+        const std::string& name = *files[a].second;
+        if (name.empty()) continue;
+        if (path(name) == path(matrix)) {
+            std::cout << "option " << files[a].first << " names the matrix file " << quoted(matrix) << std::endl;
+            return false;
+        }
+        for (size_t b = a + 1; b < std::size(files); ++b) {
+            if (files[b].second->empty() || path(name) != path(*files[b].second)) continue;
+            std::cout << "options " << files[a].first << " and " << files[b].first << " name the same file "
+                      << quoted(*files[b].second) << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+// How the rings of a run are found in its frames.
+struct RingSettings {
+    RingRule rule = RingRule::byId;
+    std::string topology;  // with RingRule::byTopology
+};
+
+// The value after option i, quoted for a message (", not \"...\""), or ""
+// when there is none.
+static std::string notValue(const char* text) {
+    if (!text) return "";
+    return ", not " + quoteToken(text, text + std::strlen(text));
+}
+
 // Options after the seven positional arguments; anything else there is
 // ignored. False, with a message, for a malformed option.
-static bool takeOptions(int argc, char** argv, ScanSettings& settings) {
+static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSettings& rings) {
     settings = ScanSettings();
     matrixLines = MatrixLines::full;
+    rings = RingSettings();
+    bool molecules = false, topology = false;
+    measureFiles = MeasureFiles();
+    MeasureFiles& files = measureFiles;
+    const std::pair<const char*, std::string*> fileOptions[] = {
+        {"--pairs", &files.pairs},         {"--network", &files.network},     {"--valence", &files.valence},
+        {"--events", &files.events},       {"--lifetimes", &files.lifetimes}, {"--clusters", &files.clusters}};
     for (int i = 8; i < argc; ++i) {
         const std::string option = argv[i];
+        const char* text = (i + 1 < argc) ? argv[i + 1] : nullptr;
+        bool taken = false;
+        for (const auto& f : fileOptions) {
+            if (option != f.first) continue;
+            if (!takeFileName(argc, argv, i, f.second == &files.clusters, *f.second)) return false;
+            taken = true;
+            break;
+        }
+        if (taken) continue;
         if (option == "--literal") {
             settings.literal = true;
         } else if (option == "--matrix") {
-            const char* text = (i + 1 < argc) ? argv[i + 1] : nullptr;
             const std::string value = text ? text : "";
             if (value == "full") matrixLines = MatrixLines::full;
             else if (value == "linked") matrixLines = MatrixLines::linked;
@@ -86,32 +233,62 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings) {
             }
             ++i;
         } else if (option == "--threads") {
-            const char* text = (i + 1 < argc) ? argv[i + 1] : nullptr;
             int32_t value = -1;
             bool digits = text && *text;
             for (const char* p = text; digits && *p; ++p) digits = (*p >= '0' && *p <= '9');
             if (digits && (!convertArgument(text, value) || value > threadLimit)) value = -1;
             if (!digits || value < 0) {
                 std::cout << "option --threads needs a whole number of threads from 0 to " << threadLimit
-                          << " (0: every processor)";
-                if (text) std::cout << ", not " << quoteToken(text, text + std::strlen(text));
-                std::cout << std::endl;
+                          << " (0: every processor)" << notValue(text) << std::endl;
                 return false;
             }
             settings.threads = value == 0 ? availableProcessors() : value;
             ++i;
+        } else if (option == "--rings") {
+            const std::string word = text ? text : "";
+            if (!text || (word != "mol" && word != "id")) {
+                std::cout << "option --rings needs mol (rings are the molecules of the mol column) or id (bead j "
+                             "of ring i is atom i x Nbeads + j + 1)"
+                          << notValue(text) << std::endl;
+                return false;
+            }
+            molecules = word == "mol";
+            ++i;
+        } else if (option == "--topology") {
+            if (!text) {
+                std::cout << "option --topology needs a LAMMPS data file" << std::endl;
+                return false;
+            }
+            topology = true;
+            rings.topology = text;
+            ++i;
         }
     }
-    return true;
+    if (molecules && topology) {
+        std::cout << "options --rings mol and --topology cannot be used together: each says what the rings are"
+                  << std::endl;
+        return false;
+    }
+    rings.rule = molecules ? RingRule::byMolecule : topology ? RingRule::byTopology : RingRule::byId;
+    return distinctFiles(argv[2]);
 }
 
 int runAnalysis(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << helpText << std::flush;
+        return consoleWritten() ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "catenscan (ringtools) " << RINGTOOLS_VERSION << std::endl;
+        return consoleWritten() ? 0 : 1;
+    }
     std::cout << usageLine << std::endl;
     if (argc < 8) {
         std::cout << "missing arguments:";
         for (int i = argc < 1 ? 1 : argc; i < 8; ++i) std::cout << ' ' << argumentName[i];
         std::cout << " (catenscan needs datain dataout Tmax N Nbeads Kstart DeltaT)" << std::endl;
         std::cout << optionsLine << std::endl;
+        std::cout << outputsLine << std::endl;
         return 2;
     }
 
@@ -125,7 +302,18 @@ int runAnalysis(int argc, char** argv) {
     const int32_t most = std::numeric_limits<int32_t>::max();
     if (!inRange(4, N, 0, most) || !inRange(5, Nbeads, 1, most)) return 2;
     ScanSettings settings;
-    if (!takeOptions(argc, argv, settings)) return 2;
+    RingSettings rings;
+    if (!takeOptions(argc, argv, settings, rings)) return 2;
+    std::string refusal;
+    if (!openFrameSource(argv[1], Kstart, DeltaT, refusal)) {
+        std::cout << refusal << std::endl;
+        return 2;
+    }
+    std::vector<std::vector<int64_t>> topologyRings;
+    if (rings.rule == RingRule::byTopology && !readTopologyRings(rings.topology, N, Nbeads, topologyRings, refusal)) {
+        std::cout << "option --topology: " << refusal << std::endl;
+        return 2;
+    }
     if (!allocateTables()) {
         const size_t bytes = tableBytes(N, Nbeads);
         std::cout << "the tables of " << N << " rings of " << Nbeads << " beads need ";
@@ -134,6 +322,9 @@ int runAnalysis(int argc, char** argv) {
         std::cout << ", which cannot be allocated" << std::endl;
         return 2;
     }
+    ringRule = rings.rule;
+    forgetRings();
+    if (ringRule == RingRule::byTopology) setRings(topologyRings);
     // Every buffer of the scan is sized now, before any file is created.
     try {
         prepareScan(settings);
@@ -147,7 +338,7 @@ int runAnalysis(int argc, char** argv) {
     LineFile matrix;
     if (!createMatrixFile(matrix, argv[2])) return 1;
     filename = argv[2];
-    const int status = runFrames(argv[1], matrix, settings);
+    const int status = runFrames(matrix, settings);
     closeLineFile(matrix);
     return status;
 }

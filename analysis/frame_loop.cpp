@@ -1,18 +1,20 @@
 #include "frame_loop.h"
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
+#include <string>
 
 #include "console.h"
-#include "frame_reader.h"
 #include "frame_report.h"
+#include "frame_header.h"
 #include "frame_source.h"
 #include "matrix_file.h"
+#include "measurements.h"
 #include "run_state.h"
 
-int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& settings) {
+int runFrames(LineFile& matrix, const ScanSettings& settings) {
     FrameResult result;
+    if (!openMeasurements()) return 1;
     for (k = 0; k < Kmax; ++k) {
         if (!consoleWritten()) return 1;
         const int64_t frameNumber = static_cast<int64_t>(Kstart) + k;
@@ -21,25 +23,28 @@ int runFrames(const std::string& stem, LineFile& matrix, const ScanSettings& set
                          " does not fit a signed 32-bit integer: no further frames\n");
             break;
         }
-        const std::string name = frameFileName(stem, static_cast<int32_t>(frameNumber), DeltaT);
-        std::ifstream frame(name);
-        writeConsole(name + "\n");
-        if (!frame) {
-            writeConsole("file " + name + " is not there\n");
-            break;
-        }
+        FrameChoice frame;
+        const bool there = chooseFrame(frameNumber, frame);
+        writeConsole(frame.lines);
+        if (!there) break;
         for (int n = 0; n < N; ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
         std::string reason;
-        if (!readFrameBuffered(frame, reason)) {
+        FrameHeader header;
+        if (!readChosenFrame(header, reason)) {
             // Results from a frame that was not read in full would be wrong:
             // report it and go on with the next frame.
-            writeConsole("file " + name + " is malformed: " + reason + "\n");
+            writeConsole("file " + frame.file + " is malformed: " + reason + "\n");
             continue;
         }
         scanFrame(settings, result);
         reportFrame(result);
         if (!consoleWritten()) return 1;
         if (!writeMatrixFrame(matrix, frameNumber, result)) return 1;
+        FrameStamp stamp{frameNumber, header.timestep, {header.low[0], header.low[1], header.low[2]},
+                         {header.high[0], header.high[1], header.high[2]}};
+        if (!measureFrame(stamp, result)) return 1;
     }
+    writeConsole(closeFrameSource());
+    if (!finishMeasurements()) return 1;
     return consoleWritten() ? 0 : 1;
 }

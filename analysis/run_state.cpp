@@ -1,5 +1,8 @@
 #include "run_state.h"
 
+#include <sys/sysinfo.h>
+
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -32,6 +35,15 @@ size_t tableBytes(int64_t rings, int64_t beads) {
     return bytes;
 }
 
+// Memory the machine has: larger tables could only be had by overcommitting,
+// and a run that touches them would be killed part-way.
+static size_t machineMemory() {
+    struct sysinfo info;
+    if (sysinfo(&info) != 0) return SIZE_MAX;
+    const double bytes = (static_cast<double>(info.totalram) + static_cast<double>(info.totalswap)) * info.mem_unit;
+    return bytes >= static_cast<double>(SIZE_MAX) ? SIZE_MAX : static_cast<size_t>(bytes);
+}
+
 bool allocateTables() {
     delete[] position;
     delete[] stagedPosition;
@@ -42,7 +54,8 @@ bool allocateTables() {
     ringSize = nullptr;
     const size_t rows = static_cast<size_t>(N) * static_cast<size_t>(Nbeads);
     const size_t rings = static_cast<size_t>(N);
-    if (N > 0 && tableBytes(N, Nbeads) == 0) return false;
+    const size_t bytes = tableBytes(N, Nbeads);
+    if (N > 0 && (bytes == 0 || bytes > machineMemory())) return false;
     position = new (std::nothrow) double[rows > 0 ? rows : 1][3]();
     stagedPosition = new (std::nothrow) double[rows > 0 ? rows : 1][3]();
     COMRing = new (std::nothrow) double[rings > 0 ? rings : 1][3]();

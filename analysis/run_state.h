@@ -19,10 +19,11 @@ extern std::string filename;  // output tag (second argument)
 // 0-based index of the current frame within the run.
 extern int64_t k;
 
-// Current frame: box edge lengths, unwrapped beads (ring n's beads are rows
-// n * Nbeads to n * Nbeads + ringSize[n] - 1), ring centres of mass, and the
-// number of beads of each ring (Nbeads for every ring unless the rings are
-// taken from the file's molecules or bonds).
+// Current frame: box edge lengths (0 along an axis that the frame's
+// boundary flags say is not periodic: no ring is moved along it), unwrapped
+// beads (ring n's beads are rows n * Nbeads to n * Nbeads + ringSize[n] - 1),
+// ring centres of mass, and the number of beads of each ring (Nbeads for
+// every ring unless the rings are taken from the file's molecules or bonds).
 extern double Lx, Ly, Lz;
 extern double (*position)[3];
 extern double (*COMRing)[3];

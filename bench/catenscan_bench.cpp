@@ -1,6 +1,6 @@
 // Times the straightforward and the fast pair scan on reproducible frames,
-// and the stream and buffered frame readers on a large frame file, and
-// prints the times and their ratios.
+// and the stream and buffered frame readers on a large frame file (plain,
+// gzip and zstd), and prints the times and their ratios.
 //
 //   catenscan_bench [--quick] [--profile] [--catenscan PATH] [W1 W2 W3 R1 F1 F2]
 //                                                   (all of them by default)
@@ -13,7 +13,7 @@
 // W1: 12 random-walk rings of 2000 beads overlapping in one region (every
 //     pair evaluated in full); W2: 160 rings of 200 beads spread through the
 //     100-wide box; W3: one Hopf-linked pair of 2000-bead rings; R1: reading
-//     a frame of 320,000 atoms; F1: the whole program on the W2 frame (one
+//     a frame of 320,000 atoms, plain and from .gz and .zst; F1: the whole program on the W2 frame (one
 //     thread); F2: the whole program on the R1 frame, the first frame of its
 //     run, with every thread and its snapshots. Each fast figure is the best
 //     of a few runs.
@@ -34,7 +34,9 @@
 #include <string>
 #include <vector>
 
+#include "compressed.h"
 #include "frame_reader.h"
+#include "input_file.h"
 #include "link_decision.h"
 #include "link_kernels.h"
 #include "pair_scan.h"
@@ -322,5 +324,34 @@ int main(int argc, char** argv) {
     std::printf("  stream reads     %9.4f s\n", stream);
     std::printf("  buffered reader  %9.4f s  ratio %6.1f  (target 5)%s\n", buffered, stream / buffered,
                 same ? "" : "  RESULTS DIFFER");
+
+    // The same frame as the program opens it (InputFile): plain, and
+    // compressed as custom/gz and custom/zstd write it (their default
+    // levels), through zlib and libzstd.
+    struct Packed {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Packed& packed : {Packed{"plain", text}, Packed{".gz", gzipText(text, 6)}, Packed{".zst", zstdText(text, 3)}}) {
+        char packedPath[] = "/tmp/catenscan-bench-XXXXXX";
+        const int pfd = mkstemp(packedPath);
+        if (pfd < 0) return 1;
+        close(pfd);
+        {
+            std::ofstream out(packedPath, std::ios::binary);
+            out << packed.bytes;
+        }
+        const double t = best(runs + 2, [&] {
+            for (int n = 0; n < N; ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
+            InputFile file;
+            std::string reason;
+            if (!openInputFile(file, packedPath, reason) || !readFrameFile(file, reason))
+                std::printf("  read failed: %s\n", reason.c_str());
+        });
+        const bool samePacked = std::memcmp(streamCentres.data(), &COMRing[0][0], sizeof(double) * 3 * N) == 0;
+        std::remove(packedPath);
+        std::printf("  file, %-5s %4.1f MB %9.4f s  %.1f x the buffered reader%s\n", packed.name, packed.bytes.size() / 1e6,
+                    t, t / buffered, samePacked ? "" : "  RESULTS DIFFER");
+    }
     return 0;
 }

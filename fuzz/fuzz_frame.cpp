@@ -1,6 +1,9 @@
 // Fuzz target: arbitrary bytes as a frame file, through a whole catenscan
 // run (argument handling, frame reader, pair scan, snapshots, matrix file).
-// The first byte picks the ring layout of the run; the rest is the frame.
+// The first byte picks the ring layout of the run; the rest is the frame,
+// plain or compressed (gzip and zstd are told by their first bytes), with
+// its columns by position or by name. First bytes from 0xf0 read the file
+// as a trajectory, every frame as it comes, with --rings mol for odd ones.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 
@@ -44,15 +48,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const Layout& layout = layouts[size ? data[0] % (sizeof layouts / sizeof layouts[0]) : 0];
+    const unsigned first = size ? data[0] : 0;
+    const bool trajectory = first >= 0xf0;
+    const Layout& layout = layouts[trajectory ? (first >> 1) & 7 : first % (sizeof layouts / sizeof layouts[0])];
     std::FILE* f = std::fopen("fz0", "wb");
     if (!f) std::abort();
     if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
-    std::string args[] = {"catenscan", "fz", "out", "1", layout.rings, layout.beads, "0", "100"};
-    char* argv[9];
-    for (int i = 0; i < 8; ++i) argv[i] = args[i].data();
-    argv[8] = nullptr;
-    runAnalysis(8, argv);
+    // A stem (fz: the file fz0), or fz0 itself as a trajectory file.
+    std::vector<std::string> args = {"catenscan", "fz", "out", "1", layout.rings, layout.beads, "0", "100"};
+    if (trajectory) {
+        args[1] = "fz0";
+        args[3] = "4";
+        args[7] = "0";
+        if (first & 1) args.insert(args.end(), {"--rings", "mol"});
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    runAnalysis(static_cast<int>(args.size()), argv.data());
     return 0;
 }

@@ -29,9 +29,28 @@ bool writeRingPair(std::FILE* out, int Nbeads) {
     return writeBonds(out, Nbeads) && writeAngles(out, Nbeads);
 }
 
+const char* const helpText =
+    "ringpair: two linked rings (a Hopf link) as a LAMMPS data file, the start of a simulation\n"
+    "\n"
+    "usage: ringpair output-name Nbeads\n"
+    "\n"
+    "  output-name  the data file to write (created or overwritten)\n"
+    "  Nbeads       beads per ring: 0 (a file without atoms), or 3 to 1073741823; circles of radius\n"
+    "               Nbeads/10 in perpendicular planes, each through the other's centre, in the box\n"
+    "               -50 to 50 on every axis; atom i x Nbeads + j + 1 is bead j of ring i (molecule i + 1)\n"
+    "\n"
+    "  --help, -h   this text; --version: the version (each as the only argument)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                      std::strcmp(argv[1], "--version") == 0)) {
+        if (argv[1][2] == 'v') std::cout << "ringpair (ringtools) " << RINGTOOLS_VERSION << "\n";
+        else std::cout << helpText;
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    }
     say("This program generates 2 rings of Nbeads length");
     say("Type 1. output name; 2. Nbeads");
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build needs; with --tests also those
-# of the test suite (GoogleTest, the LAMMPS engine); with --fuzz those of the
-# fuzzing build (clang and its sanitizer runtimes).
+# Installs the Debian packages that the build needs (compiler, CMake, zlib
+# and libzstd for compressed dumps); with --tests also those of the test
+# suite (GoogleTest, the LAMMPS engine, MDAnalysis for the cross-check of
+# the column reading, matplotlib for the plot script); with --fuzz those of the fuzzing
+# build (clang and its sanitizer runtimes).
 set -euo pipefail
-need=(cmake g++ make)
+need=(cmake g++ make zlib1g-dev libzstd-dev)
 case "${1:-}" in
-  --tests) need+=(libgtest-dev lammps) ;;
+  --tests) need+=(libgtest-dev lammps python3-mdanalysis python3-matplotlib python3-numpy) ;;
   --fuzz) need+=(clang libclang-rt-14-dev) ;;
 esac
 missing=()

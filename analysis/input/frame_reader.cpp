@@ -25,3 +25,11 @@ bool readFrameBuffered(std::istream& in, std::string& reason, size_t chunkBytes)
     FrameHeader header;
     return readFrame(source, header, reason);
 }
+
+bool readFrameFile(InputFile& file, std::string& reason, size_t chunkBytes) {
+    std::istream in(&file);
+    BufferTokens source{in, chunkBytes > 0 ? chunkBytes : 1, frameBuffer};
+    source.readFailure = &file.failure;
+    FrameHeader header;
+    return readFrame(source, header, reason);
+}

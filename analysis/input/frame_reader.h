@@ -1,6 +1,6 @@
-// Reads frames of a LAMMPS text dump (columns id type x y z ix iy iz,
-// unscaled coordinates) into the run state: box lengths, unwrapped bead
-// coordinates and ring centres of mass.
+// Reads frames of a LAMMPS text dump (columns id type x y z ix iy iz by
+// position, or other columns by name) into the run state: box lengths,
+// unwrapped bead coordinates and ring centres of mass.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frame_layout.h"
+#include "input_file.h"
 
 // The next frame of a stream, read through a large buffer that is filled in
 // big chunks and kept from frame to frame: what the program reads with.
@@ -26,3 +27,7 @@ bool readFrame(StreamTokens& source, FrameHeader& header, std::string& reason);
 // in tests).
 bool readFrameStream(std::istream& in, std::string& reason);
 bool readFrameBuffered(std::istream& in, std::string& reason, size_t chunkBytes = size_t(1) << 20);
+
+// One frame from the start of an opened file, plain or compressed, through
+// the buffered reader; a read error or bad compressed data is the reason.
+bool readFrameFile(InputFile& file, std::string& reason, size_t chunkBytes = size_t(1) << 20);

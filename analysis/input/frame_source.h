@@ -1,10 +1,53 @@
-// Where the frames of a run come from: the file of each frame number.
+// Where the frames of a run come from, chosen by the first argument:
+// - a `*` in it: the files of that pattern (file_pattern.h);
+// - an existing regular file, when the stem rule's file of the first frame
+//   does not exist: a trajectory file, frame after frame;
+// - otherwise a stem: frame number f is the file stem + f x DeltaT.
+// In a pattern or a trajectory file any file may hold one frame or many, and
+// frame f is the frame whose own timestep is f x DeltaT (DeltaT 0: the f-th
+// frame, from 0, in rising step order). Frames at other steps are passed
+// over, and so are frames whose step does not rise (restart overlaps,
+// reset_timestep), counted once per file. Any file may be gzip or zstd
+// compressed (input_file.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// Name of the file of frame number f: the stem followed by the simulation
-// step f * deltaT for the supported steps 100, 1000 and 10000, the stem and
-// "0" for frame 0, and an empty name otherwise.
+struct FrameHeader;
+
+enum class SourceForm { stem, pattern, trajectory };
+
+// Name of the file of frame number f in the stem mode: the stem followed by
+// the simulation step f * deltaT for the supported steps 100, 1000 and
+// 10000, the stem and "0" for frame 0, and an empty name otherwise.
 std::string frameFileName(const std::string& stem, int32_t f, int32_t deltaT);
+
+// Settles the source of a run before any file is created. False, with a
+// one-line reason, for a pattern that matches no file (or holds more than
+// one `*`), or a negative DeltaT with a pattern or a trajectory file.
+bool openFrameSource(const std::string& datain, int32_t kstart, int32_t deltaT, std::string& reason);
+SourceForm frameSourceForm();
+
+// The frame chosen for a frame number: the console lines that go before
+// its records are read (notes on the files passed on the way, the line that
+// names the frame: its file, and in a pattern or trajectory file its step;
+// when the frame is not there, the line that says so), and its file.
+struct FrameChoice {
+    std::string lines;
+    std::string file;
+};
+
+// Finds frame number f; frames are asked for in rising order. False when
+// the frame is not there: the run ends there.
+bool chooseFrame(int64_t f, FrameChoice& choice);
+
+// Reads the chosen frame into the run state (frame_layout.h). False, with
+// the reason, for a frame that cannot be read completely; the header holds
+// the frame's TIMESTEP and box bounds as read.
+bool readChosenFrame(FrameHeader& header, std::string& reason);
+
+// Lines on the file still open at the end of the run (its frames passed
+// over so far); closes it.
+std::string closeFrameSource();

@@ -30,6 +30,16 @@ struct StreamTokens {
     std::string token;
     std::string tail;  // unread rest of the last token, handed out next
     bool midLine = false;  // a token was read since the last line break skipped
+    bool lineBreak = false;  // the last line skipped ended with its line break
+    // Why the bytes behind the stream stopped early (an InputFile's
+    // failure: a read error, corrupt or cut compressed data); empty or
+    // absent while they come through.
+    const std::string* readFailure = nullptr;
+
+    bool inputFailed() const { return in.bad() || (readFailure && !readFailure->empty()); }
+    std::string failureText() const {
+        return readFailure && !readFailure->empty() ? *readFailure : std::string("read error");
+    }
 
     TokenRead next(const char*& begin, const char*& end) {
         midLine = true;
@@ -39,22 +49,34 @@ struct StreamTokens {
         } else {
             // One character more than a token may have tells a long one.
             in.width(static_cast<std::streamsize>(maxTokenLength + 1));
-            if (!(in >> token)) return in.bad() ? TokenRead::error : TokenRead::end;
+            if (!(in >> token)) return inputFailed() ? TokenRead::error : TokenRead::end;
             if (token.size() > maxTokenLength) return TokenRead::tooLong;
+            // A token cut off by failed input is not whole.
+            if (in.eof() && inputFailed()) return TokenRead::error;
         }
         begin = token.data();
         end = token.data() + token.size();
         return TokenRead::ok;
     }
     void unread(const char* from) { tail.assign(from, static_cast<const char*>(token.data() + token.size())); }
-    bool skipLine() {
+    bool skipLine() { return takeLine(nullptr); }
+    // The rest of the current line, its line break left out.
+    bool captureLine(std::string& text) { return takeLine(&text); }
+    bool takeLine(std::string* text) {
         midLine = false;
+        if (text) *text = tail;
         tail.clear();
         // A line that fills the buffer without its line break is too long.
         static std::vector<char> line(maxLineLength + 1);
         in.getline(line.data(), static_cast<std::streamsize>(line.size()));
-        if (in.bad()) return true;  // the next read reports it
         const bool full = in.fail() && !in.eof();
+        lineBreak = in.good();
+        if (text) {
+            // gcount counts the line break too, when one was taken.
+            const std::streamsize got = in.gcount() - (in.good() ? 1 : 0);
+            text->append(line.data(), static_cast<size_t>(std::max<std::streamsize>(got, 0)));
+        }
+        if (in.bad()) return true;  // the next read reports it
         in.clear(in.rdstate() & ~std::ios::failbit);
         return !full;
     }
@@ -84,6 +106,12 @@ struct BufferTokens {
     size_t pos = 0, end = 0;
     bool ended = false, failed = false;
     bool midLine = false;  // a token was read since the last line break skipped
+    bool lineBreak = false;  // the last line skipped ended with its line break
+    const std::string* readFailure = nullptr;  // as in StreamTokens
+
+    std::string failureText() const {
+        return readFailure && !readFailure->empty() ? *readFailure : std::string("read error");
+    }
 
     // Keeps [from, end), moves it to the front and appends the next chunk.
     // False when nothing more can be read.
@@ -98,7 +126,7 @@ struct BufferTokens {
         in.read(buffer.data() + end, static_cast<std::streamsize>(chunk));
         const size_t got = static_cast<size_t>(in.gcount());
         end += got;
-        if (in.bad()) failed = true;
+        if (in.bad() || (readFailure && !readFailure->empty())) failed = true;
         if (got < chunk) ended = true;
         return got > 0;
     }
@@ -140,22 +168,65 @@ struct BufferTokens {
 
     void unread(const char* from) { pos = static_cast<size_t>(from - buffer.data()); }
 
-    bool skipLine() {
+    bool skipLine() { return takeLine(nullptr); }
+    // The rest of the current line, its line break left out.
+    bool captureLine(std::string& text) {
+        text.clear();
+        return takeLine(&text);
+    }
+    bool takeLine(std::string* text) {
         midLine = false;
+        lineBreak = false;
         size_t skipped = 0;
         for (;;) {
             const void* nl = pos < end ? std::memchr(buffer.data() + pos, '\n', end - pos) : nullptr;
             if (nl) {
                 const size_t at = static_cast<size_t>(static_cast<const char*>(nl) - buffer.data());
                 if (skipped + (at - pos) > maxLineLength) return false;
+                if (text) text->append(buffer.data() + pos, at - pos);
                 pos = at + 1;
+                lineBreak = true;
                 return true;
             }
             skipped += end - pos;
             if (skipped > maxLineLength) return false;
+            if (text) text->append(buffer.data() + pos, end - pos);
             pos = end;
             size_t from = pos;
             if (!refill(from)) return true;
+        }
+    }
+
+    // Skips to the start of the next line, however long this one is; false
+    // at the end of the input.
+    bool skipAnyLine() {
+        midLine = false;
+        for (;;) {
+            const void* nl = pos < end ? std::memchr(buffer.data() + pos, '\n', end - pos) : nullptr;
+            if (nl) {
+                pos = static_cast<size_t>(static_cast<const char*>(nl) - buffer.data()) + 1;
+                return true;
+            }
+            pos = end;
+            size_t from = pos;
+            if (!refill(from)) return false;
+        }
+    }
+
+    // The first bytes of the line at pos (up to most of them, or to its
+    // line break), left unread; false at the end of the input.
+    bool peekLine(std::string& text, size_t most) {
+        text.clear();
+        for (;;) {
+            const size_t have = std::min(end - pos, most);
+            const void* nl = have ? std::memchr(buffer.data() + pos, '\n', have) : nullptr;
+            if (nl || have == most || ended) {
+                const size_t length = nl ? static_cast<size_t>(static_cast<const char*>(nl) - (buffer.data() + pos)) : have;
+                text.assign(buffer.data() + pos, length);
+                return pos < end;
+            }
+            size_t from = pos;
+            refill(from);
         }
     }
 

@@ -236,3 +236,26 @@ TEST_F(Scratch, UncreatableOutputCreatesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help, -h and --version as the only argument; elsewhere they are
+// ordinary arguments (here the output name).
+TEST_F(Scratch, HelpAndVersionAsTheOnlyArgument) {
+    for (const char* help : {"--help", "-h"}) {
+        const RunResult r = run({help});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("ringpair: two linked rings", 0), 0u) << r.out;
+        for (const char* word : {"usage: ringpair output-name Nbeads", "Nbeads", "--version"})
+            EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+    RunResult r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "ringpair (ringtools) " RINGTOOLS_VERSION "\n");
+    r = run({"--help", "10"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, Console);
+    EXPECT_NE(readFile(path("--help")).find("20 atoms"), std::string::npos);
+}
+
+}  // namespace

@@ -97,8 +97,12 @@ std::vector<Hostile> hostileFrames() {
          "malformed: z bounds: \"ITEM:\" is not a number"},
         {"ExtraItemBeforeAtoms", header + "0 13\n0 13\n0 13\nITEM: extra\n" + fullText.substr(fullText.find("ITEM: ATOMS")),
          "malformed: record 1 of 8, field id: \"ITEM:\" is not an integer"},
-        // Six columns read as eight: the second record runs out of numbers.
+        // Six columns named: read by name, two records of the eight.
         {"OtherColumns", header + "0 13\n0 13\n0 13\nITEM: ATOMS id mol type x y z\n1 1 1 12 10 10\n2 1 1 10 12 10\n",
+         "malformed: record 3 of 8, field id: the file ends"},
+        // Six columns that are not attribute names: read as eight, the
+        // second record runs out of numbers.
+        {"OtherColumnsUnnamed", header + "0 13\n0 13\n0 13\nITEM: ATOMS a b c d e f\n1 1 1 12 10 10\n2 1 1 10 12 10\n",
          "malformed: record 2 of 8, field z: the file ends"},
         {"TriclinicBounds", squaresFrame("8", squares, "0 13 0.5\n0 13 0\n0 13 0\n"), "1"},
         {"ZeroLengthBox", squaresFrame("8", plain, "5 5\n5 5\n5 5\n"), "1"},

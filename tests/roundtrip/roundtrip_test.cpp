@@ -17,32 +17,12 @@
 
 #include "crossing_count.h"
 #include "run_program.h"
+#include "tools_on_path.h"
 #include "trajectory.h"
 
 namespace {
 
 const std::string examples = EXAMPLES_DIR;
-
-std::string findOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-// The lines of a LAMMPS log that report a problem.
-std::string problemLines(const std::string& log) {
-    std::istringstream in(log);
-    std::string line, found;
-    while (std::getline(in, line))
-        if (line.find("WARNING") != std::string::npos || line.find("ERROR") != std::string::npos)
-            found += line + "\n";
-    return found;
-}
 
 std::vector<int> repeated(size_t n, int value) { return std::vector<int>(n, value); }
 
@@ -95,8 +75,7 @@ protected:
     void SetUp() override {
         lmp = findOnPath("lmp");
         if (lmp.empty()) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
+            if (inCI())
                 FAIL() << "lmp (LAMMPS) is not on PATH and CI is true: the round trip must run here";
             GTEST_SKIP() << "lmp (LAMMPS) is not on PATH: round trip not run "
                             "(Debian package lammps, or tools/setup.sh --tests)";
@@ -228,6 +207,45 @@ INSTANTIATE_TEST_SUITE_P(Table, ShortRun, ::testing::ValuesIn(shortRuns),
                          [](const ::testing::TestParamInfo<ShortRunCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The cluster dumps of the committed trajectory, read back by LAMMPS: one
+// frame by read_dump, every frame by rerun, without a warning; the
+// positions LAMMPS then holds, unwrapped, are those of the dump.
+TEST_F(WithLammps, ClusterDumpsAreReadBack) {
+    ASSERT_NO_FATAL_FAILURE(makeDataFile(300));
+    const std::string stem = examples + "/hopf/trajectory/dump.";
+    const RunResult r = runIn(dir, CATENSCAN_BIN, {stem, "hopf", "6", "2", "300", "0", "10000", "--clusters", "c."});
+    ASSERT_EQ(r.status, 0) << r.out;
+    writeFile(dir + "/in.read",
+              "units lj\natom_style angle\nboundary p p p\nread_data ring.data\n"
+              "pair_style zero 1.0\npair_coeff * *\nbond_style zero\nbond_coeff *\nangle_style zero\nangle_coeff *\n"
+              "read_dump c.20000 20000 x y z wrapped no box yes\n"
+              "fix still all nve\nrun 0\n"
+              "write_dump all custom back.20000 id mol xu yu zu modify sort id format float %.10g\n"
+              "rerun c.0 c.10000 c.20000 c.30000 c.40000 c.50000 dump x y z wrapped no box yes\n");
+    const RunResult l = runIn(dir, lmp, {"-in", "in.read", "-log", "log.read", "-screen", "none"});
+    const std::string log = readFile(dir + "/log.read");
+    ASSERT_EQ(l.status, 0) << l.out << l.err << log;
+    EXPECT_EQ(problemLines(log), "");
+    EXPECT_NE(log.find("600 atoms replaced"), std::string::npos) << log;
+    // Columns id mol xu yu zu of both files, past the 9 header lines.
+    auto columns = [](const std::string& text, const std::vector<int>& keep) {
+        std::istringstream in(text);
+        std::string line, out;
+        for (int i = 0; i < 9; ++i) std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::vector<std::string> fields;
+            for (std::string w; f >> w;) fields.push_back(w);
+            for (int k : keep) out += (k < static_cast<int>(fields.size()) ? fields[k] : "?") + " ";
+            out += "\n";
+        }
+        return out;
+    };
+    const std::string ours = columns(readFile(dir + "/c.20000"), {0, 1, 3, 4, 5});
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 600);
+    EXPECT_EQ(columns(readFile(dir + "/back.20000"), {0, 1, 2, 3, 4}), ours);
+}
 
 // The trajectory committed under examples/hopf (made by make_trajectory.sh):
 // two linked rings of 300 beads, six frames 10000 steps apart. No LAMMPS

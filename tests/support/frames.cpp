@@ -21,6 +21,15 @@ Ring circleXZ(int n, double r, Bead c) {
     return ring;
 }
 
+Ring circleYZ(int n, double r, Bead c) {
+    Ring ring;
+    for (int j = 0; j < n; ++j) {
+        const double a = 2 * M_PI * j / n;
+        ring.push_back({c[0], c[1] + r * std::cos(a), c[2] + r * std::sin(a)});
+    }
+    return ring;
+}
+
 Ring shifted(const Ring& ring, Bead by) {
     Ring out = ring;
     for (auto& b : out)

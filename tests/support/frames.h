@@ -16,6 +16,8 @@ inline const double (*rows(const Ring& ring))[3] { return reinterpret_cast<const
 Ring circleXY(int n, double r, Bead c);
 // n beads on a circle of radius r about c in the xz plane.
 Ring circleXZ(int n, double r, Bead c);
+// n beads on a circle of radius r about c in the yz plane.
+Ring circleYZ(int n, double r, Bead c);
 Ring shifted(const Ring& ring, Bead by);
 // The closed ring walked by the given steps, each less their mean (so that
 // the walk closes), with its centre of mass at c.

@@ -1,5 +1,6 @@
 #include "reader_fixtures.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "frame_layout.h"
@@ -137,6 +138,116 @@ const std::vector<Twin>& twinFrames() {
     return cases;
 }
 
+namespace {
+
+// id type x y z ix iy iz in the box -8 to 8.
+struct NamedAtom {
+    int id, type;
+    double x[3];
+    int image[3];
+};
+const NamedAtom namedAtoms[6] = {
+    {1, 1, {1, 2, 3}, {0, 0, 0}},      {2, 1, {2, 2, 3}, {1, 0, 0}},   {3, 1, {3.5, 2.5, 3}, {0, -1, 0}},
+    {4, 2, {7, -8, 1}, {0, 0, 2}},     {5, 2, {-7.5, 6, 1.5}, {-1, 0, 0}}, {6, 2, {0.25, 5, -2}, {0, 0, 0}}};
+
+std::string number(double v) {
+    char s[64];
+    std::snprintf(s, sizeof s, "%.17g", v);
+    return s;
+}
+
+// The frame with the given atoms line and a record per atom from columns
+// (a function of the atom giving the record's text).
+template <class Columns>
+std::string namedFrame(const std::string& boxLines, const std::string& atomsLine, Columns columns) {
+    std::string s = "ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n6\n" + boxLines + atomsLine + "\n";
+    for (const NamedAtom& a : namedAtoms) s += columns(a) + "\n";
+    return s;
+}
+
+std::string positionalTwin() {
+    std::vector<std::string> records;
+    for (const NamedAtom& a : namedAtoms) {
+        std::string r = std::to_string(a.id) + " " + std::to_string(a.type);
+        for (double x : a.x) r += " " + number(x);
+        for (int i : a.image) r += " " + std::to_string(i);
+        records.push_back(r);
+    }
+    return frameFromRecords(0, 6, -8, 8, records);
+}
+
+double unwrapped(const NamedAtom& a, int c) { return a.x[c] + 16.0 * a.image[c]; }
+double scaled(const NamedAtom& a, int c) { return (a.x[c] + 8) / 16; }
+
+}  // namespace
+
+const std::vector<Twin>& namedFrames() {
+    const std::string pp = "ITEM: BOX BOUNDS pp pp pp\n-8 8\n-8 8\n-8 8\n";
+    const std::string tilted = "ITEM: BOX BOUNDS xy xz yz pp pp pp\n-8 8 0\n-8 8 0.0\n-8 8 -0\n";
+    const std::string twin = positionalTwin();
+    static const std::vector<Twin> cases = {
+        {"namedReordered", namedFrame(pp, "ITEM: ATOMS iz y id x vx type ix z iy", [](const NamedAtom& a) {
+             return std::to_string(a.image[2]) + " " + number(a.x[1]) + " " + std::to_string(a.id) + " " +
+                    number(a.x[0]) + " 0.5 " + std::to_string(a.type) + " " + std::to_string(a.image[0]) + " " +
+                    number(a.x[2]) + " " + std::to_string(a.image[1]);
+         }), twin},
+        // Image flags beside unwrapped positions are not applied again.
+        {"namedUnwrapped", namedFrame(pp, "ITEM: ATOMS id mol type xu yu zu ix iy iz", [](const NamedAtom& a) {
+             return std::to_string(a.id) + " " + std::to_string(a.type) + " 1 " + number(unwrapped(a, 0)) + " " +
+                    number(unwrapped(a, 1)) + " " + number(unwrapped(a, 2)) + " " + std::to_string(a.image[0]) +
+                    " " + std::to_string(a.image[1]) + " " + std::to_string(a.image[2]);
+         }), twin},
+        {"namedScaled", namedFrame(pp, "ITEM: ATOMS id type xs ys zs ix iy iz", [](const NamedAtom& a) {
+             return std::to_string(a.id) + " 1 " + number(scaled(a, 0)) + " " + number(scaled(a, 1)) + " " +
+                    number(scaled(a, 2)) + " " + std::to_string(a.image[0]) + " " + std::to_string(a.image[1]) +
+                    " " + std::to_string(a.image[2]);
+         }), twin},
+        {"namedScaledUnwrapped", namedFrame(pp, "ITEM: ATOMS id xsu ysu zsu c_pe v_e[2]", [](const NamedAtom& a) {
+             return std::to_string(a.id) + " " + number(scaled(a, 0) + a.image[0]) + " " +
+                    number(scaled(a, 1) + a.image[1]) + " " + number(scaled(a, 2) + a.image[2]) + " x -1";
+         }), twin},
+        // A box written as triclinic without tilt is orthogonal; words in
+        // columns that are not read do not matter.
+        {"namedZeroTilt", namedFrame(tilted, "ITEM: ATOMS id element x y z ix iy iz", [](const NamedAtom& a) {
+             return std::to_string(a.id) + " C " + number(a.x[0]) + " " + number(a.x[1]) + " " + number(a.x[2]) +
+                    " " + std::to_string(a.image[0]) + " " + std::to_string(a.image[1]) + " " +
+                    std::to_string(a.image[2]);
+         }),
+         twin},
+    };
+    return cases;
+}
+
+const std::vector<Malformed>& malformedNamedFrames() {
+    const std::string top = "ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n2\n";
+    const std::string pp = top + "ITEM: BOX BOUNDS pp pp pp\n" + box;
+    static const std::vector<Malformed> cases = {
+        {pp + "ITEM: ATOMS type x y z\n", "atoms header: no column id"},
+        {pp + "ITEM: ATOMS id id x y z\n", "atoms header: the column id twice"},
+        {pp + "ITEM: ATOMS id type vx vy vz\n", "atoms header: no positions (xu yu zu, x y z, xs ys zs or xsu ysu zsu)"},
+        {pp + "ITEM: ATOMS id x y z xu yu zu\n", "atoms header: positions named twice (x y z and xu yu zu)"},
+        {pp + "ITEM: ATOMS id xu yu z\n", "atoms header: positions named twice (xu yu zu and x y z)"},
+        {pp + "ITEM: ATOMS id x y\n", "atoms header: incomplete positions (x y z needs all three)"},
+        {pp + "ITEM: ATOMS id x y z ix iy\n", "atoms header: incomplete image flags (ix iy iz needs all three)"},
+        {pp + "ITEM: ATOMS id x y z x\n", "atoms header: the column x twice"},
+        {pp + "ITEM: ATOMS id xu yu zu\n1 1 2\n", "record 1 of 2, field zu: the file ends"},
+        {pp + "ITEM: ATOMS id xu yu zu\n1 a 2 3\n", "record 1 of 2, field xu: \"a\" is not a number"},
+        {pp + "ITEM: ATOMS id type xu yu zu\n1 1 1 2 3\n2 1 1 2", "record 2 of 2, field zu: the file ends"},
+        {pp + "ITEM: ATOMS xu yu zu id\n1 2 3 0\n", "record 1 of 2: atom id 0 is below 1"},
+        {pp + "ITEM: ATOMS id xs ys zs\n1 1e308 2 3\n", "record 1 of 2: the unwrapped x is not finite"},
+        {top + "ITEM: BOX\n" + box + "ITEM: ATOMS id xu yu zu\n", "box header: the line is not ITEM: BOX BOUNDS"},
+        {top + "ITEM: BOX BOUNDS pp xx pp\n" + box + "ITEM: ATOMS id xu yu zu\n",
+         "box header: \"xx\" is not a boundary flag (p, f, s or m for each side)"},
+        {top + "ITEM: BOX BOUNDS pp pp\n" + box + "ITEM: ATOMS id xu yu zu\n",
+         "box header: \"ITEM: BOX BOUNDS pp pp\" does not give three boundary flags"},
+        {top + "ITEM: BOX BOUNDS xy xz yz pp pp pp\n0 10 1.5\n0 10 0\n0 10 0\nITEM: ATOMS id xu yu zu\n",
+         "box bounds: a triclinic box (tilt factors xy xz yz = 1.5 0 0) is not read; only orthogonal boxes are"},
+        {top + "ITEM: BOX BOUNDS xy xz yz pp pp pp\n0 10 0\n0 10\n0 10 0\nITEM: ATOMS id xu yu zu\n",
+         "y bounds: no tilt factor after the bounds of a triclinic box"},
+    };
+    return cases;
+}
+
 std::vector<Fixture> allFrames() {
     std::vector<Fixture> all = {
         {"plain", 2, 3, plainFrame()},
@@ -155,6 +266,8 @@ std::vector<Fixture> allFrames() {
     int i = 0;
     for (const Malformed& m : malformedFrames()) all.push_back({"malformed" + std::to_string(i++), 2, 3, m.text});
     for (const Twin& t : twinFrames()) all.push_back({t.name, 2, 3, t.text});
+    for (const Twin& t : namedFrames()) all.push_back({t.name, 2, 3, t.text});
+    for (const Malformed& m : malformedNamedFrames()) all.push_back({"malformedNamed" + std::to_string(i++), 2, 3, m.text});
     return all;
 }
 

@@ -40,6 +40,15 @@ struct Twin {
 };
 const std::vector<Twin>& twinFrames();
 
+// Frames read by column name (two rings of three beads in the box -8 to 8,
+// every coordinate a binary fraction, so that scaled and unwrapped columns
+// give exactly the same numbers), each with the positional frame of the
+// same content as its twin.
+const std::vector<Twin>& namedFrames();
+
+// Frames by column name that cannot be read (read with 2 rings of 3 beads).
+const std::vector<Malformed>& malformedNamedFrames();
+
 struct Fixture {
     std::string name;
     int rings, beads;

@@ -135,6 +135,35 @@ TEST_F(CatenscanOptions, MatrixOfLinkedPairsOnlyOrNone) {
     }
 }
 
+// Every physics output at once: the same bytes with every scan, and the
+// console, matrix file and snapshots as without them.
+TEST_F(CatenscanOptions, PhysicsOutputsAreTheSameWithEveryScan) {
+    const std::vector<std::string> outputs = {"--pairs", "pairs", "--network", "net", "--valence", "val",
+                                              "--events", "ev", "--lifetimes", "life", "--clusters", "c."};
+    const Outcome plain = run({});
+    const Outcome all = run(outputs);
+    ASSERT_EQ(all.run.status, 0);
+    EXPECT_EQ(all.run.out, plain.run.out);
+    std::map<std::string, std::string> common;
+    for (const auto& f : all.files)
+        if (plain.files.count(f.first)) common.insert(f);
+    EXPECT_EQ(common, plain.files) << "matrix file and snapshots unchanged";
+    for (const char* name : {"pairs", "net", "val", "ev", "life", "c.0", "c.1000", "c.2000", "c.3000", "c.5000"})
+        EXPECT_TRUE(all.files.count(name)) << name;
+    EXPECT_FALSE(all.files.count("c.4000")) << "the frame cut short has no dump";
+    EXPECT_NE(all.files.at("pairs").find(" nan "), std::string::npos) << "the coincident beads of frame 1";
+    EXPECT_NE(all.files.at("ev").find(" formed\n"), std::string::npos);
+    for (const std::vector<std::string>& scan :
+         {std::vector<std::string>{"--literal"}, {"--threads", "2"}, {"--threads", "0"}, {"--threads", "3", "--literal"}}) {
+        std::vector<std::string> options = scan;
+        options.insert(options.end(), outputs.begin(), outputs.end());
+        const Outcome o = run(options);
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.run.out, all.run.out) << scan[0];
+        EXPECT_EQ(o.files, all.files) << scan[0];
+    }
+}
+
 TEST_F(CatenscanOptions, MalformedOptionsAreRefusedBeforeAnyFile) {
     const std::string start =
         "Write argv[1]: datain; argv[2] = dataout; argv[3]=Tmax; argv[4]=N; argv[5]=Nbeads; argv[6]=Kstart "

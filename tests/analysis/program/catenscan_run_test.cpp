@@ -177,7 +177,9 @@ TEST_F(Catenscan, RefusesBadArgumentsBeforeTouchingFiles) {
         " (catenscan needs datain dataout Tmax N Nbeads Kstart DeltaT)\n"
         "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
         "--literal (every pair through the straightforward Gauss sum), "
-        "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file)\n";
+        "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file)\n"
+        "physics outputs: --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, "
+        "--clusters STEM\n";
     const std::vector<Case> cases = {
         {{}, "missing arguments: datain dataout Tmax N Nbeads Kstart DeltaT" + all},
         {{"d", "keep", "1", "2", "3", "0"}, "missing arguments: DeltaT" + all},

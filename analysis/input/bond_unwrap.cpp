@@ -1,0 +1,32 @@
+#include "bond_unwrap.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "run_state.h"
+
+bool unwrapAlongBonds(const double* length, const bool* periodic, std::string& reason) {
+    for (int n = 0; n < N; ++n) {
+        double (*bead)[3] = stagedPosition + static_cast<size_t>(n) * static_cast<size_t>(Nbeads);
+        const int size = ringSize[n];
+        for (int a = 0; a < 3; ++a) {
+            const double L = length[a];
+            if (!periodic[a] || !(L > 0)) continue;
+            for (int j = 1; j < size; ++j) {
+                // Whole periods, halves away from zero.
+                const double periods = std::round((bead[j][a] - bead[j - 1][a]) / L);
+                if (periods != 0) bead[j][a] -= periods * L;
+            }
+            if (size > 1 && std::round((bead[size - 1][a] - bead[0][a]) / L) != 0) {
+                static const char* const axis[3] = {"x", "y", "z"};
+                reason = "ring " + std::to_string(n) + " does not close when unwrapped along its bonds (along " +
+                         axis[a] + "): a bond of half the box or more, or a ring that winds around the periodic box";
+                return false;
+            }
+        }
+        const double share = static_cast<double>(size);
+        for (int j = 0; j < size; ++j)
+            for (int a = 0; a < 3; ++a) stagedCentre[n][a] += bead[j][a] / share;
+    }
+    return true;
+}

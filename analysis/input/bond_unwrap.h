@@ -1,0 +1,13 @@
+// Wrapped positions without image flags: each ring of the staged frame is
+// unwrapped along its bonds, bead j moved to the image of itself nearest
+// bead j - 1. That is exact as long as no bond is as long as half the box;
+// a ring that does not close afterwards (its last bead is not the nearest
+// image of its first's neighbour) is refused, never guessed.
+#pragma once
+
+#include <string>
+
+// Unwraps every ring of stagedPosition along the periodic axes (box edge
+// lengths length), then sums each ring's centre into stagedCentre, bead by
+// bead. False, with the ring's index, for a ring that does not close.
+bool unwrapAlongBonds(const double* length, const bool* periodic, std::string& reason);

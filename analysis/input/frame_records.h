@@ -1,0 +1,304 @@
+// The atom records of one dump frame, after its header (frame_header.h):
+// by position (id type x y z ix iy iz) or by column name, each atom to its
+// ring and bead (ring_map.h), into the staging tables; once the frame is
+// whole, the run state takes it over.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "bond_unwrap.h"
+#include "frame_header.h"
+#include "named_columns.h"
+#include "ring_map.h"
+#include "run_state.h"
+
+namespace frame_layout {
+
+// The box as the records use it.
+struct RecordBox {
+    double low[3], length[3];
+    bool periodic[3] = {true, true, true};
+};
+
+// An atom of a ring molecule in the first frame of --rings mol, kept until
+// the rings are known.
+struct HeldBead {
+    int64_t id;
+    double u[3];
+};
+
+inline std::vector<MoleculeAtom>& moleculeAtoms() {
+    static std::vector<MoleculeAtom> atoms;
+    return atoms;
+}
+inline std::vector<HeldBead>& heldBeads() {
+    static std::vector<HeldBead> beads;
+    return beads;
+}
+
+// Puts u into the slot, and its share into its ring's centre unless the
+// centres are summed after unwrapping.
+inline void placeBead(int64_t slot, const double* u, bool centres) {
+    const int64_t ring = slot / Nbeads;
+    double* to = stagedPosition[static_cast<size_t>(slot)];
+    const double share = ringRule == RingRule::byId ? static_cast<double>(Nbeads) : static_cast<double>(ringSize[ring]);
+    for (int c = 0; c < 3; ++c) {
+        to[c] = u[c];
+        if (centres) stagedCentre[ring][c] += u[c] / share;
+    }
+}
+
+// The slot of an atom by the default rule (id i x Nbeads + j + 1 is bead j
+// of ring i): noSlot for atoms beyond the rings; false, with the reason,
+// for a ring index beyond 32 bits.
+inline bool slotById(int64_t id, int64_t r, int64_t count, int64_t& slot, std::string& reason) {
+    const int64_t ring = (id - 1) / Nbeads;
+    if (ring > std::numeric_limits<int32_t>::max()) {
+        reason = recordName(r, count) + ": atom id " + std::to_string(id) + " gives a ring index beyond the 32-bit range";
+        return false;
+    }
+    slot = ring >= N ? noSlot : ring * Nbeads + (id - 1) % Nbeads;
+    return true;
+}
+
+template <class Source>
+bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordBox& box, std::string& reason) {
+    std::string failure;
+    static const char* const fieldName[8] = {"id", "type", "x", "y", "z", "ix", "iy", "iz"};
+    const int64_t count = header.count;
+    for (int64_t r = 0; r < count; ++r) {
+        int64_t id = 0, type = 0;
+        double v[6];
+        const char* bad = nullptr;
+        if (!numberField(src, id, failure)) bad = fieldName[0];
+        else if (!numberField(src, type, failure)) bad = fieldName[1];
+        for (int c = 0; !bad && c < 6; ++c)
+            if (!numberField(src, v[c], failure)) bad = fieldName[2 + c];
+        if (bad) { reason = recordName(r, count) + ", field " + bad + ": " + failure; return false; }
+        if (id < 1) {
+            reason = recordName(r, count) + ": atom id " + std::to_string(id) + " is below 1";
+            return false;
+        }
+        int64_t slot = noSlot;
+        if (ringRule == RingRule::byId) {
+            if (!slotById(id, r, count, slot, reason)) return false;
+        } else {
+            slot = slotOfAtom(id);
+        }
+        if (slot == noSlot) continue;  // not a ring atom of this run (solvent, other chains)
+        const double u[3] = {v[0] + v[3] * box.length[0], v[1] + v[4] * box.length[1], v[2] + v[5] * box.length[2]};
+        for (int c = 0; c < 3; ++c) {
+            if (!std::isfinite(u[c])) {
+                reason = recordName(r, count) + ": the unwrapped " + fieldName[2 + c] + " is not finite";
+                return false;
+            }
+        }
+        placeBead(slot, u, true);
+    }
+    return true;
+}
+
+// The position of a record from its columns.
+inline void positionOf(Coordinates kind, const double* p, const double* image, const RecordBox& box, double* u) {
+    for (int a = 0; a < 3; ++a) {
+        const bool scaled = kind == Coordinates::scaledImaged || kind == Coordinates::scaledUnwrapped ||
+                            kind == Coordinates::scaledWrapped;
+        const double x = scaled ? box.low[a] + p[a] * box.length[a] : p[a];
+        const bool imaged = kind == Coordinates::imaged || kind == Coordinates::scaledImaged;
+        // Along an axis that is not periodic nothing is unwrapped.
+        u[a] = imaged && box.periodic[a] ? x + image[a] * box.length[a] : x;
+    }
+}
+
+template <class Source>
+bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout& layout, const RecordBox& box,
+                      bool centres, std::string& reason) {
+    std::string failure;
+    const int64_t count = header.count;
+    const size_t columns = layout.names.size();
+    const bool firstOfMolecules = ringRule == RingRule::byMolecule && !ringsKnown();
+    for (int64_t r = 0; r < count; ++r) {
+        int64_t id = 0, mol = 0;
+        double p[3] = {0, 0, 0}, image[3] = {0, 0, 0};
+        for (size_t c = 0; c < columns; ++c) {
+            bool ok = true;
+            switch (layout.role[c]) {
+                case ColumnRole::id: ok = numberField(src, id, failure); break;
+                case ColumnRole::mol: ok = numberField(src, mol, failure); break;
+                case ColumnRole::position: ok = numberField(src, p[layout.axis[c]], failure); break;
+                case ColumnRole::image: ok = numberField(src, image[layout.axis[c]], failure); break;
+                case ColumnRole::ignored: {
+                    const char* b = nullptr;
+                    const char* e = nullptr;
+                    const TokenRead got = src.next(b, e);
+                    ok = got == TokenRead::ok;
+                    if (!ok) failure = why(got, TokenStatus::ok, b, e, false, got == TokenRead::error ? src.failureText() : "");
+                    break;
+                }
+            }
+            if (!ok) {
+                reason = recordName(r, count) + ", field " + layout.names[c] + ": " + failure;
+                return false;
+            }
+        }
+        if (id < 1) {
+            reason = recordName(r, count) + ": atom id " + std::to_string(id) + " is below 1";
+            return false;
+        }
+        int64_t slot = noSlot;
+        const bool ringMolecule = mol >= 1 && mol <= N;
+        if (ringRule == RingRule::byId) {
+            if (!slotById(id, r, count, slot, reason)) return false;
+        } else if (firstOfMolecules) {
+            if (ringMolecule) moleculeAtoms().push_back(MoleculeAtom{mol, id});
+        } else {
+            slot = slotOfAtom(id);
+            if (ringRule == RingRule::byMolecule) {
+                // The rings hold the molecules and bead order of the first frame.
+                const int64_t was = ringOfSlot(slot, Nbeads);
+                if (was != (ringMolecule ? mol - 1 : -1)) {
+                    reason = recordName(r, count) + ": atom id " + std::to_string(id) + " is in molecule " +
+                             std::to_string(mol) + " here, " +
+                             (was < 0 ? std::string("in no ring molecule") : "in molecule " + std::to_string(was + 1)) +
+                             " in the first frame read";
+                    return false;
+                }
+            }
+        }
+        if (slot == noSlot && !(firstOfMolecules && ringMolecule)) continue;
+        double u[3];
+        positionOf(layout.coordinates, p, image, box, u);
+        static const char* const axisName[3] = {"x", "y", "z"};
+        for (int a = 0; a < 3; ++a) {
+            if (!std::isfinite(u[a])) {
+                reason = recordName(r, count) + ": the unwrapped " + axisName[a] + " is not finite";
+                return false;
+            }
+        }
+        if (firstOfMolecules) heldBeads().push_back(HeldBead{id, {u[0], u[1], u[2]}});
+        else placeBead(slot, u, centres);
+    }
+    if (firstOfMolecules) {
+        if (!ringsFromMolecules(moleculeAtoms(), reason)) return false;
+        for (const HeldBead& b : heldBeads()) placeBead(slotOfAtom(b.id), b.u, centres);
+    }
+    return true;
+}
+
+// Whether the input after the frame's last record came through whole, when
+// nothing but blank lines follows it (see ReadRules::toTheEnd); false, with
+// the input's failure, when it did not.
+template <class Source>
+bool endsWhole(Source& src, std::string& reason) {
+    if constexpr (std::is_same<Source, BufferTokens>::value) {
+        if (!src.midLine || src.skipAnyLine()) {
+            std::string head;
+            while (src.peekLine(head, 64)) {
+                for (char c : head)
+                    if (!isBlankChar(c)) return true;  // more frames follow
+                if (!src.skipAnyLine()) break;
+            }
+        }
+        if (!src.failed) return true;
+        reason = src.failureText();
+        return false;
+    } else {
+        return true;
+    }
+}
+
+// The tilt factor after the bounds of a triclinic box.
+inline bool tiltOf(const std::string& rest, double& tilt) {
+    const std::vector<std::string> words = splitWords(rest);
+    if (words.empty()) return false;
+    const char* b = words[0].data();
+    const size_t length = realPrefix(b, b + words[0].size());
+    return length > 0 && parseRealToken(b, b + length, tilt) == TokenStatus::ok;
+}
+
+}  // namespace frame_layout
+
+// Reads the records below header from src into the staging tables; on
+// success the run state (Lx, Ly, Lz, position, COMRing, and with --rings
+// mol the rings) takes them over. Returns false, with the reason naming the
+// header line or record, when the frame cannot be read completely; the run
+// state is then left as the last frame read in full left it.
+template <class Source>
+bool readFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false) {
+    using namespace frame_layout;
+    // An atoms line cut off by the end of the input names no columns: the
+    // records, if any were meant, are not there either.
+    ColumnLayout layout;
+    if (header.atomsLineWhole && !parseAtomsLine(header.atomsLine, layout, reason)) return false;
+    RecordBox box;
+    for (int a = 0; a < 3; ++a) {
+        box.low[a] = header.low[a];
+        box.length[a] = header.high[a] - header.low[a];
+    }
+    if (layout.byName) {
+        // By name, the box's own flags count, and a tilted box is refused
+        // rather than read as if it were orthogonal.
+        BoxShape shape;
+        if (!parseBoxLine(header.boxLine, shape, reason)) return false;
+        if (shape.triclinic) {
+            static const char* const axis[3] = {"x bounds", "y bounds", "z bounds"};
+            double tilt[3];
+            for (int a = 0; a < 3; ++a)
+                if (!tiltOf(header.boundsRest[a], tilt[a])) {
+                    reason = std::string(axis[a]) + ": no tilt factor after the bounds of a triclinic box";
+                    return false;
+                }
+            if (tilt[0] != 0 || tilt[1] != 0 || tilt[2] != 0) {
+                std::string tilts;
+                for (int a = 0; a < 3; ++a) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, " %g", tilt[a]);
+                    tilts += text;
+                }
+                reason = "box bounds: a triclinic box (tilt factors xy xz yz =" + tilts +
+                         ") is not read; only orthogonal boxes are";
+                return false;
+            }
+        }
+        for (int a = 0; a < 3; ++a) box.periodic[a] = shape.periodic[a];
+    }
+    if (ringRule == RingRule::byMolecule && !layout.hasMol) {
+        reason = "atoms header: --rings mol needs a mol column";
+        return false;
+    }
+
+    // The frame goes into the staging tables first, and becomes the current
+    // one only once it has been read in full: a frame refused part-way
+    // leaves no trace, and a bead absent from this frame keeps its
+    // coordinates from the last frame read in full.
+    if (N > 0) std::memcpy(stagedPosition, position, sizeof(double) * 3 * static_cast<size_t>(N) * Nbeads);
+    for (int n = 0; n < N; ++n) stagedCentre[n][0] = stagedCentre[n][1] = stagedCentre[n][2] = 0;
+    const bool alongBonds = layout.byName && (layout.coordinates == Coordinates::wrapped ||
+                                              layout.coordinates == Coordinates::scaledWrapped);
+    const bool building = ringRule == RingRule::byMolecule && !ringsKnown();
+    moleculeAtoms().clear();
+    heldBeads().clear();
+    bool ok = layout.byName ? readNamedRecords(src, header, layout, box, !alongBonds, reason)
+                            : readPositionalRecords(src, header, box, reason);
+    // Wrapped positions alone: each ring unwrapped along its bonds, its
+    // centre then summed bead by bead.
+    if (ok && alongBonds) ok = unwrapAlongBonds(box.length, box.periodic, reason);
+    if (ok && toTheEnd) ok = endsWhole(src, reason);
+    if (!ok) {
+        if (building) forgetRings();
+        return false;
+    }
+    // Along an axis that is not periodic no ring is moved to another image.
+    Lx = box.periodic[0] ? box.length[0] : 0;
+    Ly = box.periodic[1] ? box.length[1] : 0;
+    Lz = box.periodic[2] ? box.length[2] : 0;
+    commitStagedFrame();
+    return true;
+}

@@ -1,0 +1,89 @@
+#include "ring_map.h"
+
+#include <algorithm>
+
+#include "run_state.h"
+
+RingRule ringRule = RingRule::byId;
+
+namespace {
+
+bool known = false;
+// Atom id -> slot: a table indexed by id where the ring atoms' ids are
+// dense enough, else the pairs sorted by id.
+std::vector<int64_t> direct;  // slot of id, at index id
+std::vector<std::pair<int64_t, int64_t>> sorted;
+
+}  // namespace
+
+int64_t setRings(const std::vector<std::vector<int64_t>>& rings) {
+    direct.clear();
+    sorted.clear();
+    int64_t most = 0;
+    size_t atoms = 0;
+    for (size_t n = 0; n < rings.size(); ++n) {
+        atoms += rings[n].size();
+        for (int64_t id : rings[n]) most = std::max(most, id);
+    }
+    const bool dense = most <= static_cast<int64_t>(8 * atoms + 1024);
+    if (dense) direct.assign(static_cast<size_t>(most) + 1, noSlot);
+    else sorted.reserve(atoms);
+    for (size_t n = 0; n < rings.size(); ++n) {
+        for (size_t j = 0; j < rings[n].size(); ++j) {
+            const int64_t slot = static_cast<int64_t>(n) * Nbeads + static_cast<int64_t>(j);
+            if (!dense) {
+                sorted.emplace_back(rings[n][j], slot);
+                continue;
+            }
+            int64_t& entry = direct[static_cast<size_t>(rings[n][j])];
+            if (entry != noSlot) return rings[n][j];
+            entry = slot;
+        }
+        ringSize[n] = static_cast<int32_t>(rings[n].size());
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i].first == sorted[i - 1].first) return sorted[i].first;
+    known = true;
+    return 0;
+}
+
+bool ringsKnown() { return ringRule != RingRule::byMolecule || known; }
+
+void forgetRings() { known = false; }
+
+int64_t slotOfAtom(int64_t id) {
+    if (!direct.empty()) return id >= 0 && static_cast<uint64_t>(id) < direct.size() ? direct[static_cast<size_t>(id)] : noSlot;
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(id, int64_t(-1)));
+    return at != sorted.end() && at->first == id ? at->second : noSlot;
+}
+
+bool ringsFromMolecules(std::vector<MoleculeAtom>& atoms, std::string& reason) {
+    std::sort(atoms.begin(), atoms.end(), [](const MoleculeAtom& a, const MoleculeAtom& b) {
+        return a.mol != b.mol ? a.mol < b.mol : a.id < b.id;
+    });
+    std::vector<std::vector<int64_t>> rings(static_cast<size_t>(N));
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        if (i > 0 && atoms[i].id == atoms[i - 1].id && atoms[i].mol == atoms[i - 1].mol) continue;  // an id twice
+        rings[static_cast<size_t>(atoms[i].mol - 1)].push_back(atoms[i].id);
+    }
+    for (int n = 0; n < N; ++n) {
+        const size_t size = rings[static_cast<size_t>(n)].size();
+        if (size == 0) {
+            reason = "molecule " + std::to_string(n + 1) + " (ring " + std::to_string(n) + ") has no atoms";
+            return false;
+        }
+        if (size > static_cast<size_t>(Nbeads)) {
+            reason = "ring " + std::to_string(n) + " (molecule " + std::to_string(n + 1) + ") has " +
+                     std::to_string(size) + " beads, more than Nbeads = " + std::to_string(Nbeads);
+            return false;
+        }
+    }
+    const int64_t twice = setRings(rings);
+    if (twice != 0) {
+        known = false;
+        reason = "atom id " + std::to_string(twice) + " is in two molecules";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,89 @@
+#include "cluster_dump.h"
+
+#include <unistd.h>
+
+#include <charconv>
+
+#include "console.h"
+#include "line_file.h"
+#include "run_state.h"
+
+namespace {
+
+// Ten significant digits: finer than any bond, far shorter than a
+// round-trip form.
+void appendCoordinate(std::string& s, double v) {
+    char digits[32];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 10);
+    s.append(digits, r.ptr);
+}
+
+// Box bounds exactly as read.
+void appendExact(std::string& s, double v) {
+    char digits[32];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    s.append(digits, r.ptr);
+}
+
+}  // namespace
+
+std::string clusterDumpName(const std::string& stem, int64_t step) {
+    const std::string number = std::to_string(step);
+    const size_t star = stem.find('*');
+    if (star == std::string::npos) return stem + number;
+    return stem.substr(0, star) + number + stem.substr(star + 1);
+}
+
+bool writeClusterDump(const std::string& name, int64_t step, const double low[3], const double high[3],
+                      const LinkNetwork& network) {
+    LineFile file;
+    if (!createLineFile(file, name)) {
+        writeConsole("cannot create " + name + ": " + file.error + "\n");
+        return false;
+    }
+    int64_t atoms = 0;
+    for (int n = 0; n < N; ++n) atoms += ringSize[n];
+    std::string& out = file.pending;
+    out = "ITEM: TIMESTEP\n";
+    appendInteger(out, step);
+    out += "\nITEM: NUMBER OF ATOMS\n";
+    appendInteger(out, atoms);
+    out += "\nITEM: BOX BOUNDS pp pp pp\n";
+    for (int c = 0; c < 3; ++c) {
+        appendExact(out, low[c]);
+        out += ' ';
+        appendExact(out, high[c]);
+        out += '\n';
+    }
+    out += "ITEM: ATOMS id mol type xu yu zu c_cluster\n";
+    const double box[3] = {Lx, Ly, Lz};
+    bool written = true;
+    for (int n = 0; n < N && written; ++n) {
+        const size_t r = static_cast<size_t>(n);
+        const double shift[3] = {network.offset[3 * r] * box[0], network.offset[3 * r + 1] * box[1],
+                                 network.offset[3 * r + 2] * box[2]};
+        std::string tail = " ";
+        appendInteger(tail, network.cluster[r]);
+        tail += '\n';
+        const double (*beads)[3] = ringBeads(n);
+        for (int j = 0; j < ringSize[n]; ++j) {
+            appendInteger(out, static_cast<int64_t>(n) * Nbeads + j + 1);
+            out += ' ';
+            appendInteger(out, static_cast<int64_t>(n) + 1);
+            out += " 1";
+            for (int c = 0; c < 3; ++c) {
+                out += ' ';
+                appendCoordinate(out, beads[j][c] + shift[c]);
+            }
+            out += tail;
+        }
+        written = writeLinesIfFull(file);
+    }
+    written = written && writeLines(file);
+    closeLineFile(file);
+    if (written) return true;
+    // A dump cut short would be read as a frame of fewer atoms: it goes.
+    ::unlink(name.c_str());
+    writeConsole("cannot write " + name + ": " + file.error + "; the dump is removed\n");
+    return false;
+}

@@ -1,0 +1,21 @@
+// A LAMMPS text dump of one frame with the rings coloured by cluster:
+// columns id mol type xu yu zu c_cluster, for OVITO or VMD, and read back by
+// LAMMPS itself (read_dump, rerun).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link_network.h"
+
+// The file of a frame at step: stem with its first '*' replaced by the
+// step, as LAMMPS names its dumps, or else stem followed by the step.
+std::string clusterDumpName(const std::string& stem, int64_t step);
+
+// Writes the rings of the current frame to name: atom i * Nbeads + j + 1 of
+// molecule i + 1 (type 1) at its unwrapped position moved by the ring's
+// offset in network, c_cluster the ring's component (0: unlinked). The box
+// is [low, high]. False, with a console line, when the file cannot be
+// created or written whole (a part written is removed).
+bool writeClusterDump(const std::string& name, int64_t step, const double low[3], const double high[3],
+                      const LinkNetwork& network);

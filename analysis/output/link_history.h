@@ -1,0 +1,44 @@
+// Links followed from one processed frame to the next: the events (a link
+// formed or broken; a change of Lk is a break and a new link) and, at the
+// end of the run, the lifetime of every link seen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link_record.h"
+
+// One unbroken stretch of a link: the processed frames where it was first
+// and last seen, and whether it was there in the first processed frame
+// (atStart) or still in the last (atEnd): lifetimes censored by the run.
+struct LinkStretch {
+    Link link;
+    int64_t firstFrame, firstStep, lastFrame, lastStep, frames;
+    bool atStart, atEnd;
+};
+
+struct LinkHistory {
+    bool started = false;
+    std::vector<LinkStretch> live;      // present in the last processed frame, in link order
+    std::vector<LinkStretch> finished;  // broken during the run
+    std::vector<Link> sorted;           // work space
+    std::vector<LinkStretch> next;
+    struct Event {
+        Link link;
+        bool formed;
+    };
+    std::vector<Event> events;
+};
+
+// Takes the links of the next processed frame and appends its events to
+// lines, one "frame step n m lk tx ty tz formed|broken" line each, ordered
+// by (n, m, t), a break before a new link in the same place. The first
+// frame has no events.
+void advanceHistory(LinkHistory& history, int64_t frame, int64_t step, const std::vector<Link>& links,
+                    std::string& lines);
+
+// Appends one line per stretch of every link seen,
+// "n m lk tx ty tz first_frame first_step last_frame last_step frames at_start at_end",
+// ordered by first frame, then link.
+void appendLifetimes(LinkHistory& history, std::string& lines);

@@ -1,0 +1,141 @@
+#include "measurements.h"
+
+#include <set>
+#include <vector>
+
+#include "cluster_dump.h"
+#include "console.h"
+#include "line_file.h"
+#include "link_history.h"
+#include "link_network.h"
+#include "link_record.h"
+#include "run_state.h"
+
+MeasureFiles measureFiles;
+
+namespace {
+
+LineFile pairsFile, networkFile, valenceFile, eventsFile, lifetimesFile;
+std::vector<Link> links;
+LinkNetwork network;
+LinkHistory history;
+std::set<int64_t> dumpedSteps;
+
+bool failed(const LineFile& f) {
+    writeConsole("cannot write " + f.name + ": " + f.error + "\n");
+    return false;
+}
+
+bool open(LineFile& f, const std::string& name, const char* header) {
+    if (name.empty()) return true;
+    if (!createLineFile(f, name)) {
+        writeConsole("cannot create " + name + ": " + f.error + "\n");
+        return false;
+    }
+    f.pending = header;
+    return writeLines(f) || failed(f);
+}
+
+// The frame number and step that start every line of a frame.
+std::string framePrefix(const FrameStamp& stamp) {
+    std::string s;
+    appendInteger(s, stamp.frame);
+    s += ' ';
+    appendInteger(s, stamp.step);
+    s += ' ';
+    return s;
+}
+
+bool writePairs(const std::string& prefix) {
+    for (const Link& l : links) {
+        pairsFile.pending += prefix;
+        appendLink(pairsFile.pending, l);
+        pairsFile.pending += '\n';
+        if (!writeLinesIfFull(pairsFile)) return failed(pairsFile);
+    }
+    return writeLines(pairsFile) || failed(pairsFile);
+}
+
+bool writeNetwork(const std::string& prefix) {
+    const NetworkSummary& s = network.summary;
+    std::string& out = networkFile.pending;
+    out += prefix;
+    for (const int64_t v : {s.linkedPairs, s.linkedRings}) {
+        appendInteger(out, v);
+        out += ' ';
+    }
+    appendReal(out, s.meanValence);
+    for (const int64_t v : {s.maxValence, s.clusters, s.largest}) {
+        out += ' ';
+        appendInteger(out, v);
+    }
+    out += ' ';
+    if (s.dimension < 0) out += "nan";
+    else appendInteger(out, s.dimension);
+    out += '\n';
+    return writeLines(networkFile) || failed(networkFile);
+}
+
+bool writeValence(const std::string& prefix) {
+    for (size_t v = 0; v < network.valenceCounts.size(); ++v) {
+        valenceFile.pending += prefix;
+        appendInteger(valenceFile.pending, static_cast<int64_t>(v));
+        valenceFile.pending += ' ';
+        appendInteger(valenceFile.pending, network.valenceCounts[v]);
+        valenceFile.pending += '\n';
+    }
+    return writeLines(valenceFile) || failed(valenceFile);
+}
+
+bool writeDump(const FrameStamp& stamp) {
+    std::string name = clusterDumpName(measureFiles.clusters, stamp.step);
+    // A step seen before (reset_timestep) must not overwrite that frame's dump.
+    if (!dumpedSteps.insert(stamp.step).second) name += "-frame" + std::to_string(stamp.frame);
+    return writeClusterDump(name, stamp.step, stamp.low, stamp.high, network);
+}
+
+}  // namespace
+
+bool openMeasurements() {
+    const MeasureFiles& m = measureFiles;
+    history = LinkHistory();
+    dumpedSteps.clear();
+    return open(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
+           open(networkFile, m.network,
+                "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
+                "percolation\n") &&
+           open(valenceFile, m.valence, "#frame step valence rings\n") &&
+           open(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
+           open(lifetimesFile, m.lifetimes, "");  // written when the run ends
+}
+
+bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {
+    const MeasureFiles& m = measureFiles;
+    const bool graph = !m.network.empty() || !m.valence.empty() || !m.clusters.empty();
+    const bool tracked = !m.events.empty() || !m.lifetimes.empty();
+    if (m.pairs.empty() && !graph && !tracked) return true;
+    linksOfFrame(result, links);
+    const std::string prefix = framePrefix(stamp);
+    if (!m.pairs.empty() && !writePairs(prefix)) return false;
+    if (graph) analyseNetwork(N, links, network);
+    if (!m.network.empty() && !writeNetwork(prefix)) return false;
+    if (!m.valence.empty() && !writeValence(prefix)) return false;
+    if (tracked) {
+        advanceHistory(history, stamp.frame, stamp.step, links, eventsFile.pending);
+        if (m.events.empty()) eventsFile.pending.clear();
+        else if (!writeLines(eventsFile)) return failed(eventsFile);
+    }
+    return m.clusters.empty() || writeDump(stamp);
+}
+
+bool finishMeasurements() {
+    bool written = true;
+    if (!measureFiles.lifetimes.empty()) {
+        lifetimesFile.pending =
+            "#n m lk tx ty tz first_frame first_step last_frame last_step frames at_start at_end\n";
+        appendLifetimes(history, lifetimesFile.pending);
+        written = writeLines(lifetimesFile) || failed(lifetimesFile);
+    }
+    for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) closeLineFile(*f);
+    return written;
+}

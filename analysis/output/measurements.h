@@ -1,0 +1,39 @@
+// What physicists measure from the pair decisions of every frame, each in
+// a file of its own when asked for: the linked pairs with their signed
+// linking numbers and translations (pairs), the link network per frame
+// (network) and its valence histogram (valence), links formed and broken
+// (events), the lifetime of every link (lifetimes, at the end of the run),
+// and a LAMMPS dump per frame coloured by cluster (clusters).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame_result.h"
+
+// The file names given on the command line (empty: not written); clusters
+// is a stem (clusterDumpName).
+struct MeasureFiles {
+    std::string pairs, network, valence, events, lifetimes, clusters;
+};
+extern MeasureFiles measureFiles;
+
+// What the outputs need of a frame besides its result: frame number, the
+// TIMESTEP it carries, its box bounds.
+struct FrameStamp {
+    int64_t frame = 0, step = 0;
+    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+};
+
+// Creates the files asked for (every file but the dumps), with their
+// headers. False, with a console line, when one cannot be created or written.
+bool openMeasurements();
+
+// The lines (and dump) of one processed frame, written before it returns.
+// False, with a console line, when a file does not take them: what is on
+// disk is complete lines only.
+bool measureFrame(const FrameStamp& stamp, const FrameResult& result);
+
+// Writes the lifetimes and closes the files; false, with a console line,
+// when the lifetimes cannot be written.
+bool finishMeasurements();
