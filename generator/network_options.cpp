@@ -178,6 +178,6 @@ bool readNetworkSpec(int argc, char** argv, NetworkSpec& spec, std::string& mess
         message = "melt takes --box or --density, not both: the box and the number of beads set the density";
         return false;
     }
-    if (spec.rings == 0) spec.rings = melt ? 100 : 10;
+    if (spec.rings == 0) spec.rings = defaultRings(spec.kind);
     return true;
 }

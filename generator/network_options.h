@@ -26,6 +26,9 @@ struct NetworkSpec {
     uint64_t seed = 1;
 };
 
+// The rings of a chain or a melt when --rings is not given.
+inline int defaultRings(NetworkKind kind) { return kind == NetworkKind::melt ? 100 : 10; }
+
 // Reads argv[1] (kind), argv[2] (output) and the options after them; false
 // with the one line that says why, when they cannot be taken.
 bool readNetworkSpec(int argc, char** argv, NetworkSpec& spec, std::string& message);

@@ -94,15 +94,29 @@ bool buildLattice(const NetworkSpec& spec, Network& net, std::string& reason) {
     const int n = spec.beads;
     const double b = spec.bond, R = circleRadius(n, b);
     const bool layered = spec.layered;
-    const double a = spec.spacing > 0 ? spec.spacing : (layered ? 3.2 : 3.0) * R;
-    const double lowest = 2 * R + clearanceBonds * b, highest = 4 * R - 2 * clearanceBonds * b;
-    if (highest < lowest) {
+    const double factor = layered ? 3.2 : 3.0;  // the default spacing, in ring radii
+    const double a = spec.spacing > 0 ? spec.spacing : factor * R;
+    // Spacings from `lowest` to `highest` keep the links and the clearance.
+    auto window = [&](double radius, double& lowest, double& highest) {
+        lowest = 2 * radius + clearanceBonds * b;
+        highest = 4 * radius - 2 * clearanceBonds * b;
+    };
+    auto fits = [&](int beads) {
+        const double radius = circleRadius(beads, b);
+        double lo, hi;
+        window(radius, lo, hi);
+        return spec.spacing > 0 ? lo <= hi : (factor * radius >= lo && factor * radius <= hi);
+    };
+    if (!fits(n)) {
         int least = n;
-        while (least < 100000 && 2 * circleRadius(least, b) < 3 * clearanceBonds * b) ++least;
-        reason = "rings of " + std::to_string(n) + " beads are too small to link into a lattice: at least " +
-                 std::to_string(least) + " beads";
+        while (least < 100000 && !fits(least)) ++least;
+        reason = "rings of " + std::to_string(n) + " beads are too small to link into a " +
+                 (layered ? "layered " : "") + "lattice" + (spec.spacing > 0 ? "" : " at the default spacing") +
+                 ": at least " + std::to_string(least) + " beads";
         return false;
     }
+    double lowest, highest;
+    window(R, lowest, highest);
     if (a < lowest || a > highest) {
         reason = "a lattice spacing of " + lengthText(a) + " cannot hold rings of radius " + lengthText(R) +
                  " linked to their neighbours: it must lie from " + lengthText(lowest) + " to " + lengthText(highest);
@@ -222,7 +236,9 @@ double closestApart(const Network& net, double within) {
     return best;
 }
 
-bool buildNetwork(const NetworkSpec& spec, Network& net, std::string& reason) {
+bool buildNetwork(const NetworkSpec& asked, Network& net, std::string& reason) {
+    NetworkSpec spec = asked;
+    if (spec.rings <= 0) spec.rings = defaultRings(spec.kind);
     bool built = false;
     switch (spec.kind) {
         case NetworkKind::chain: built = buildChain(spec, net, reason); break;

@@ -22,7 +22,8 @@ struct Network {
 // the system is refused: closer beads would overlap in a simulation.
 constexpr double clearanceBonds = 0.8;
 
-// Builds the system the spec asks for; false with a one-line reason when it
+// Builds the system the spec asks for (rings 0: the kind's default); false
+// with a one-line reason when it
 // cannot be had (a box too small, rings too small to thread, too many atoms).
 bool buildNetwork(const NetworkSpec& spec, Network& net, std::string& reason);
 

@@ -83,8 +83,9 @@ TEST_F(Ringnet, RefusalsComeBeforeAnyFile) {
          "option --cells needs NXxNY or NXxNYxNZ, whole numbers from 2 to 1000000, NZ even (layers link in pairs), "
          "not \"2x2x3\"\n"},
         {{"melt", "keep", "--rings", "1000", "--box", "10"},
-         "a box of 10 x 10 x 10 cannot hold 1000 rings of 100 beads apart: at most 8\n"},
-        {{"lattice", "keep", "--beads", "8"}, "rings of 8 beads are too small to link into a lattice: at least 12 beads\n"},
+         "a box of 10 x 10 x 10 cannot hold 1000 rings of 100 beads apart: at most 10\n"},
+        {{"lattice", "keep", "--beads", "8"},
+         "rings of 8 beads are too small to link into a lattice at the default spacing: at least 10 beads\n"},
         {{"chain", "keep", "--rings", "3000000", "--beads", "1000"},
          "3000000 rings of 1000 beads are more than 2147483647 atoms (LAMMPS numbers atoms in 32 bits)\n"},
     };

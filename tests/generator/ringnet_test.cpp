@@ -166,14 +166,18 @@ TEST(RingnetShapes, CirclesAndWalksKeepTheBondLength) {
     }
     // Along a walk, beads a bond apart by arc length: chords from b / sqrt 2
     // (round a corner) to b.
+    // The melt's spacing is never below the bond (h = n b / points, points
+    // <= n), so an arc of one bond turns at most one corner.
     const std::vector<LatticePoint> walk = blockCycle(4, 5, 5);
-    std::vector<Vec3> beads(96);
-    beadsAlong(walk, 0.97 * 96 / 100, 96, 0.3, beads.data());
-    for (int j = 0; j < 96; ++j) {
-        double d2 = 0;
-        for (int a = 0; a < 3; ++a) d2 += std::pow(beads[(j + 1) % 96][a] - beads[j][a], 2);
-        EXPECT_LE(std::sqrt(d2), 0.97 * 96 / 100 + 1e-12);
-        EXPECT_GE(std::sqrt(d2), 0.97 * 96 / 100 / std::sqrt(2.0) - 1e-12);
+    for (int n : {100, 110, 117}) {
+        std::vector<Vec3> beads(n);
+        beadsAlong(walk, 0.97 * n / 100, n, 0.3, beads.data());
+        for (int j = 0; j < n; ++j) {
+            double d2 = 0;
+            for (int a = 0; a < 3; ++a) d2 += std::pow(beads[(j + 1) % n][a] - beads[j][a], 2);
+            EXPECT_LE(std::sqrt(d2), 0.97 + 1e-12) << n;
+            EXPECT_GE(std::sqrt(d2), 0.97 / std::sqrt(2.0) - 1e-12) << n;
+        }
     }
 }
 
@@ -223,9 +227,12 @@ TEST(RingnetSystems, ChainLatticeAndMeltAsAsked) {
 
     NetworkSpec melt;
     melt.kind = NetworkKind::melt;
-    for (const int beads : {3, 5, 40, 333}) {
+    // Odd rings too small for a block are circles, which pack less densely.
+    const std::pair<int, double> melts[] = {{3, 0.6}, {4, 0.85}, {5, 0.7}, {6, 0.85}, {40, 0.85}, {333, 0.85}};
+    for (const auto& [beads, density] : melts) {
         melt.beads = beads;
         melt.rings = 27;
+        melt.density = density;
         ASSERT_TRUE(buildNetwork(melt, net, reason)) << beads << ": " << reason;
         expectSound(melt, net);
         const double volume = (net.high[0] - net.low[0]) * (net.high[1] - net.low[1]) * (net.high[2] - net.low[2]);
@@ -249,38 +256,50 @@ TEST(RingnetSystems, RefusedWhenTheyCannotBeHad) {
     };
     std::vector<Case> cases;
     NetworkSpec s;
+    // R = 0.97 / (2 sin 9 deg) = 3.10034, centres 4R/3 apart: the chain is
+    // 8.26758 long, and needs 2R + one bond across and beyond its ends.
     s.beads = 20;
     s.rings = 3;
     s.boxGiven = true;
-    s.box[0] = 20;
+    s.box[0] = 15;
     s.box[1] = s.box[2] = 8;
-    cases.push_back({s, "a box of 20 x 8 x 8 cannot hold the chain apart from its images: it needs at least "
-                        "20.0338 x 7.14606 x 7.14606"});
+    cases.push_back({s, "a box of 15 x 8 x 8 cannot hold the chain apart from its images: it needs at least "
+                        "15.4383 x 7.17068 x 7.17068"});
     s = NetworkSpec();
-    s.beads = 7;
-    cases.push_back({s, "beads of different rings would come 0.745356 apart, closer than 0.8 bond lengths (0.776): "
+    s.beads = 6;  // the default 10 rings
+    cases.push_back({s, "beads of different rings would come 0.646667 apart, closer than 0.8 bond lengths (0.776): "
                         "more beads per ring, or more room"});
     s = NetworkSpec();
     s.kind = NetworkKind::lattice;
-    s.beads = 10;
-    cases.push_back({s, "rings of 10 beads are too small to link into a lattice: at least 12 beads"});
+    // Spacing 3R must lie within [2R + 0.8 b, 4R - 1.6 b]: R >= 1.6 b, from
+    // 10 beads on; any spacing at all needs R >= 1.2 b, from 8 beads on.
+    s.beads = 9;
+    cases.push_back({s, "rings of 9 beads are too small to link into a lattice at the default spacing: at least 10 beads"});
+    s.beads = 7;
+    s.spacing = 3;
+    cases.push_back({s, "rings of 7 beads are too small to link into a lattice: at least 8 beads"});
     s.beads = 40;
     s.spacing = 30;
-    cases.push_back({s, "a lattice spacing of 30 cannot hold rings of radius 6.18034 linked to their neighbours: it must "
-                        "lie from 13.1367 to 23.1693"});
+    cases.push_back({s, "a lattice spacing of 30 cannot hold rings of radius 6.18156 linked to their neighbours: it must "
+                        "lie from 13.1391 to 23.1743"});
+    // In layers the spacing is 3.2R: R >= 2 b, from 13 beads on.
     s.spacing = 0;
     s.beads = 12;
     s.cells[2] = 2;
     s.layered = true;
-    cases.push_back({s, "beads of different rings would come 0.617059 apart, closer than 0.8 bond lengths (0.776): "
+    cases.push_back({s, "rings of 12 beads are too small to link into a layered lattice at the default spacing: at "
+                        "least 13 beads"});
+    s.beads = 13;
+    cases.push_back({s, "beads of different rings would come 0.742672 apart, closer than 0.8 bond lengths (0.776): "
                         "more beads per ring, or more room"});
     s = NetworkSpec();
     s.kind = NetworkKind::melt;
     s.density = 1.2;
-    cases.push_back({s, "100 rings of 100 beads cannot be set apart at density 1.2: at most 1.09566"});
+    cases.push_back({s, "100 rings of 100 beads cannot be set apart at density 1.2: at most 1.09568"});
+    // Sheets of 10 x 10 points 0.97 apart, one spacing thick: 10 in a box of 10.
     s.boxGiven = true;
     s.box[0] = s.box[1] = s.box[2] = 10;
-    cases.push_back({s, "a box of 10 x 10 x 10 cannot hold 100 rings of 100 beads apart: at most 8"});
+    cases.push_back({s, "a box of 10 x 10 x 10 cannot hold 100 rings of 100 beads apart: at most 10"});
     s = NetworkSpec();
     s.rings = 30000000;
     cases.push_back({s, "30000000 rings of 100 beads are more than 2147483647 atoms (LAMMPS numbers atoms in 32 bits)"});
