@@ -67,7 +67,8 @@ static bool inRange(int index, int32_t value, int32_t lo, int32_t hi) {
 static const char* const optionsLine =
     "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
     "--literal (every pair through the straightforward Gauss sum), "
-    "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file)";
+    "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file), "
+    "--images nearest|all (ring m at the image nearest ring n, or at every translate within reach)";
 static const char* const outputsLine =
     "physics outputs: --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, "
     "--clusters STEM";
@@ -104,6 +105,8 @@ static const char* const helpText =
     "  --literal        every pair through the straightforward Gauss sum\n"
     "  --matrix full|linked|none  every line of the matrix file (default), the lines of linked pairs\n"
     "                   only, or no matrix file\n"
+    "  --images nearest|all  each pair with ring m at the image nearest ring n (default), or at every\n"
+    "                   translate within reach of ring n, a ring with its own translates too (README)\n"
     "  --rings mol      rings are molecules 1 to N of the mol column, beads in the order of their atom ids\n"
     "                   (as in the first frame read); --rings id is the default numbering\n"
     "  --topology FILE  rings and bead order from the Bonds of the LAMMPS data file FILE (every molecule\n"
@@ -231,6 +234,14 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSetti
                 std::cout << std::endl;
                 return false;
             }
+            ++i;
+        } else if (option == "--images") {
+            const std::string value = text ? text : "";
+            if (value != "nearest" && value != "all") {
+                std::cout << "option --images needs nearest or all" << notValue(text) << std::endl;
+                return false;
+            }
+            settings.everyImage = value == "all";
             ++i;
         } else if (option == "--threads") {
             int32_t value = -1;

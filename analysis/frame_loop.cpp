@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "candidates.h"
 #include "console.h"
 #include "frame_report.h"
 #include "frame_header.h"
@@ -14,6 +15,7 @@
 
 int runFrames(LineFile& matrix, const ScanSettings& settings) {
     FrameResult result;
+    int64_t scanned = 0, imagePairs = 0, crowdedPairs = 0;
     if (!openMeasurements()) return 1;
     for (k = 0; k < Kmax; ++k) {
         if (!consoleWritten()) return 1;
@@ -37,6 +39,9 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
             continue;
         }
         scanFrame(settings, result);
+        ++scanned;
+        imagePairs += result.imagePairs;
+        crowdedPairs += result.crowdedPairs;
         reportFrame(result);
         if (!consoleWritten()) return 1;
         if (!writeMatrixFrame(matrix, frameNumber, result)) return 1;
@@ -46,5 +51,16 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
     }
     writeConsole(closeFrameSource());
     if (!finishMeasurements()) return 1;
+    if (settings.everyImage) {
+        // Summed over the frames: where the nearest image alone could have
+        // been wrong.
+        std::string line = "--images all: " + std::to_string(imagePairs) + " pairs in " + std::to_string(scanned) +
+                           " frames had a translate within reach other than the nearest image";
+        if (crowdedPairs > 0)
+            line += "; " + std::to_string(crowdedPairs) + " of them had more than " +
+                    std::to_string(static_cast<int64_t>(translateLimit)) +
+                    " translates within reach and were tested at the nearest image only";
+        writeConsole(line + "\n");
+    }
     return consoleWritten() ? 0 : 1;
 }

@@ -12,7 +12,8 @@
 
 void reportFrame(const FrameResult& result) {
     TotalLinking = 0;
-    for (size_t p = 0; p < result.linked.size(); ++p) TotalLinking += 1;
+    for (const LinkedPair& p : result.linked)
+        if (p.counted) TotalLinking += 1;
     static std::vector<double> image;  // ring m as the scan moved it
     std::string lines;
     size_t next = 0;
@@ -21,8 +22,8 @@ void reportFrame(const FrameResult& result) {
         appendInteger(lines, n);
         lines += " .. \n";
         for (; next < result.linked.size() && result.linked[next].n == n; ++next) {
-            if (k != 0) continue;
             const LinkedPair& p = result.linked[next];
+            if (k != 0 || !p.counted) continue;
             writeConsole(lines);  // a snapshot may add a line of its own
             lines.clear();
             image.resize(3 * static_cast<size_t>(Nbeads));

@@ -34,6 +34,7 @@ bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber, const FrameResult& 
     prefix += ' ';
     if (matrixLines == MatrixLines::linked) {
         for (const LinkedPair& p : result.linked) {
+            if (!p.counted) continue;  // a further translate, or a ring with itself
             out += prefix;
             appendInteger(out, p.n);
             out += ' ';
@@ -50,6 +51,7 @@ bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber, const FrameResult& 
             out += ' ';
             appendInteger(out, m);
             out += ' ';
+            while (next < result.linked.size() && !result.linked[next].counted) ++next;
             const bool linked = next < result.linked.size() && result.linked[next].n == n && result.linked[next].m == m;
             if (linked) ++next;
             out += linked ? '1' : '0';

@@ -56,7 +56,7 @@ bool writePairs(const std::string& prefix) {
     return writeLines(pairsFile) || failed(pairsFile);
 }
 
-bool writeNetwork(const std::string& prefix) {
+bool writeNetwork(const std::string& prefix, const FrameResult& result) {
     const NetworkSummary& s = network.summary;
     std::string& out = networkFile.pending;
     out += prefix;
@@ -72,6 +72,8 @@ bool writeNetwork(const std::string& prefix) {
     out += ' ';
     if (s.dimension < 0) out += "nan";
     else appendInteger(out, s.dimension);
+    out += ' ';
+    appendInteger(out, result.imagePairs);
     out += '\n';
     return writeLines(networkFile) || failed(networkFile);
 }
@@ -103,7 +105,7 @@ bool openMeasurements() {
     return open(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
            open(networkFile, m.network,
                 "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
-                "percolation\n") &&
+                "percolation image_pairs\n") &&
            open(valenceFile, m.valence, "#frame step valence rings\n") &&
            open(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
            open(lifetimesFile, m.lifetimes, "");  // written when the run ends
@@ -118,7 +120,7 @@ bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {
     const std::string prefix = framePrefix(stamp);
     if (!m.pairs.empty() && !writePairs(prefix)) return false;
     if (graph) analyseNetwork(N, links, network);
-    if (!m.network.empty() && !writeNetwork(prefix)) return false;
+    if (!m.network.empty() && !writeNetwork(prefix, result)) return false;
     if (!m.valence.empty() && !writeValence(prefix)) return false;
     if (tracked) {
         advanceHistory(history, stamp.frame, stamp.step, links, eventsFile.pending);

@@ -1,31 +1,56 @@
 // The pairs that the scan decides in the current frame, a block at a time,
 // and what it knows of every ring before it sums a term: its extent. The
 // pairs are those that ring_grid finds within reach of each other (or, for
-// the scan over all pairs, every pair n < m).
+// the scan over all pairs, every pair n < m): with the nearest image alone,
+// ring m at the image nearest ring n; with every image, ring m at each
+// translate within reach of ring n, and a ring at each translate of itself
+// within its reach.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ring_extent.h"
 
-// A pair n < m with ring m moved to the image nearest ring n.
+// A pair n < m (or n == m: a ring and a translate of itself) with ring m
+// moved by -shift = -counts box lengths.
 struct PairCandidate {
     int n, m;
     double counts[3], shift[3];
 };
 
 // Where the walk over the frame's pairs (findNeighbourPairs) stands: ring n,
-// and its next partner.
+// its own translates taken (every image), its next partner, and the
+// translates of the pair under way: listed, and the next to hand out.
 struct CandidateCursor {
     int n = 0;
+    bool selfTaken = false;
     size_t next = 0;
+    bool listed = false;
+    size_t translate = 0;
 };
 
-// The next candidates in scan order (n ascending, then m), at most `most`
-// of them, into block, each with ring m at the image nearest ring n; false
-// when none are left.
-bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most);
+// What the walk found besides the candidates, over the pairs walked so far.
+struct CandidateTally {
+    int64_t imagePairs = 0;    // pairs with a translate within reach other than the nearest image
+    int64_t crowdedPairs = 0;  // pairs with more translates within reach than are taken (every image)
+};
+
+// The next candidates in scan order (n ascending, then m, then the
+// translate), at most `most` of them, into block; false when none are
+// left. With everyImage every translate within reach, otherwise the nearest
+// image. Counts into tally.
+bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most, bool everyImage,
+                    CandidateTally& tally);
+
+// The translates T of ring m (whole box lengths per axis, +0 along an axis
+// of box length 0) at which ring m moved by T comes within reach of ring n,
+// in ascending order of (Tx, Ty, Tz); for m == n only those after 0 in that
+// order (T and -T are the same pair). False, with nothing listed, when more
+// than translateLimit would have to be looked at.
+constexpr double translateLimit = 65536;
+bool translatesWithinReach(int n, int m, std::vector<double>& out);
 
 // The extent of every ring of the frame (measureRings fills rings
 // [first, last)), and that of ring m as a candidate moves it.

@@ -19,6 +19,7 @@ PairWork pairWork;
 TileScratch tileScratch;
 // The layout the buffers are sized for.
 int preparedRings = -1, preparedBeads = -1, preparedThreads = -1;
+bool preparedImages = false;
 
 void decideHere(bool literal) {
     linking.assign(block.size(), 0);
@@ -41,11 +42,12 @@ void decideHere(bool literal) {
 void prepareScan(const ScanSettings& settings) {
     prepareCandidates();
     const size_t rings = N > 1 ? static_cast<size_t>(N) : 0;
-    const size_t most = std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
+    const size_t most =
+        settings.everyImage ? candidateBlock : std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
     block.reserve(most);
     linking.reserve(most);
     if (settings.threads > 1) {
-        prepareThreadedDecisions(settings.threads);
+        prepareThreadedDecisions(settings.threads, settings.everyImage);
     } else {
         image.resize(3 * static_cast<size_t>(Nbeads > 0 ? Nbeads : 0));
         preparePairWork(pairWork, Nbeads);
@@ -54,28 +56,38 @@ void prepareScan(const ScanSettings& settings) {
     preparedRings = N;
     preparedBeads = Nbeads;
     preparedThreads = settings.threads;
+    preparedImages = settings.everyImage;
 }
 
 void scanFrame(const ScanSettings& settings, FrameResult& result) {
     result.linked.clear();
+    result.imagePairs = result.crowdedPairs = 0;
     if (N < 1) return;
-    if (N != preparedRings || Nbeads != preparedBeads || settings.threads != preparedThreads) prepareScan(settings);
+    if (N != preparedRings || Nbeads != preparedBeads || settings.threads != preparedThreads ||
+        settings.everyImage != preparedImages)
+        prepareScan(settings);
     const bool threaded = settings.threads > 1;
-    if (!settings.literal) {
-        if (threaded) measureOnThreads(settings.threads);
-        else measureRings(0, N);
-    }
+    // The extents give the reaches, and so the translates within reach,
+    // even where the decision does without them (literal).
+    if (threaded) measureOnThreads(settings.threads);
+    else measureRings(0, N);
     // Without the extents (literal) there is no grid: every pair.
     findNeighbourPairs(settings.literal || settings.allPairs);
     CandidateCursor cursor;
-    while (nextCandidates(cursor, block, candidateBlock)) {
+    CandidateTally tally;
+    while (nextCandidates(cursor, block, candidateBlock, settings.everyImage, tally)) {
         if (threaded) decideOnThreads(settings.threads, settings.literal, block, linking);
         else decideHere(settings.literal);
         for (size_t p = 0; p < block.size(); ++p) {
             if (linking[p] == 0) continue;  // not-a-number is linked
             const PairCandidate& c = block[p];
+            // The first linking translate of a pair n < m stands for the pair.
+            const bool first = c.n != c.m && (result.linked.empty() || result.linked.back().n != c.n ||
+                                              result.linked.back().m != c.m);
             result.linked.push_back(LinkedPair{c.n, c.m, {c.counts[0], c.counts[1], c.counts[2]},
-                                               {c.shift[0], c.shift[1], c.shift[2]}, linking[p]});
+                                               {c.shift[0], c.shift[1], c.shift[2]}, linking[p], first});
         }
     }
+    result.imagePairs = tally.imagePairs;
+    result.crowdedPairs = tally.crowdedPairs;
 }

@@ -10,6 +10,9 @@
 struct ScanSettings {
     int threads = 1;       // 1: on the calling thread alone
     bool literal = false;  // every pair through the straightforward Gauss sum
+    // Every translate of ring m within reach of ring n, and every translate
+    // of a ring within reach of itself, instead of the nearest image alone.
+    bool everyImage = false;
     // For tests and the benchmark: every pair n < m taken one by one, without
     // the grid (the results are the same).
     bool allPairs = false;

@@ -153,9 +153,11 @@ void decide(int self) {
 
 }  // namespace
 
-void prepareThreadedDecisions(int threads) {
+void prepareThreadedDecisions(int threads, bool everyImage) {
     const size_t rings = N > 1 ? static_cast<size_t>(N) : 0;
-    const size_t pairCount = std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
+    // With every image a pair, or a ring alone, may give a block of translates.
+    const size_t pairCount =
+        everyImage ? candidateBlock : std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
     settled.reserve(pairCount);
     pending.reserve(pairCount);
     // Enough pairs under way that no thread waits for one to be set up, but

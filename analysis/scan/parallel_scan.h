@@ -18,4 +18,4 @@ void decideOnThreads(int threads, bool literal, const std::vector<PairCandidate>
 // Sizes every buffer of the threaded decisions for `threads` threads and the
 // run's N and Nbeads, once, before the first frame; throws std::bad_alloc
 // when they cannot be had.
-void prepareThreadedDecisions(int threads);
+void prepareThreadedDecisions(int threads, bool everyImage);

@@ -133,8 +133,15 @@ void prepareRingGrid() {
 
 void findNeighbourPairs(bool everyPair) {
     const double box[3] = {Lx, Ly, Lz};
-    if (everyPair || N < 2 || !tameBox(Lx) || !tameBox(Ly) || !tameBox(Lz)) return allPairs();
     RingGrid& g = ringGrid;
+    g.measured = false;
+    if (N < 1) return allPairs();
+    if (!tameBox(Lx) || !tameBox(Ly) || !tameBox(Lz)) {
+        // Nothing is known of reaches here: every ring paired with every
+        // other, at the nearest image only.
+        for (int n = 0; n < N; ++n) g.reach[n] = ringSize[n] < 1 ? -1 : std::numeric_limits<double>::infinity();
+        return allPairs();
+    }
 
     // Which rings go into the grid; the largest coordinate and centre there.
     wildRings.clear();
@@ -154,16 +161,44 @@ void findNeighbourPairs(bool everyPair) {
             centre = std::max(centre, c);
         }
     }
-    // A shift is whole box lengths near the difference of two centres of
-    // mass: at most twice that difference, with its roundings.
-    const double shiftBound = 4.001 * centre;
-    g.slack = 0x1p-28 * (magnitude + shiftBound + boxMost);
+    // The largest shift of a ring, S: at the nearest image of the centres of
+    // mass, whole box lengths near the difference of two centres, at most
+    // twice that difference with its roundings; at any translate within
+    // reach of the other ring (every image), at most the difference of the
+    // extent centres (each within the largest coordinate) and the largest
+    // distance within reach. The reaches depend on S only through the
+    // rounding of the moved beads, a few units of 2^-50 of S: S is taken
+    // with the reaches of a first pass and a fifth to spare, and checked.
+    double shiftBound = 4.001 * centre + 2.001 * magnitude + 2 * boxMost;
+    double most = 0;
+    bool bounded = false;
+    for (int pass = 0; pass < 3 && !bounded; ++pass) {
+        most = 0;
+        for (int n = 0; n < N; ++n)
+            if (g.reach[n] >= 0 && g.reach[n] < std::numeric_limits<double>::infinity()) {
+                g.reach[n] = extentReach(ringExtents[n], ringSize[n], shiftBound);
+                most = std::max(most, g.reach[n]);
+            }
+        g.slack = 0x1p-28 * (magnitude + shiftBound + boxMost);
+        const double needed = 4.001 * centre + 2.001 * magnitude + 2 * boxMost + 2.001 * (2 * most + g.slack);
+        bounded = needed <= shiftBound;
+        if (!bounded) shiftBound = needed * 1.2;
+    }
+    if (!bounded) {
+        // Reaches that grow with the shifts they allow: beyond what the
+        // grid can take (coordinates near the limit of the tame range).
+        for (int n = 0; n < N; ++n)
+            if (g.reach[n] >= 0) g.reach[n] = std::numeric_limits<double>::infinity();
+        return allPairs();
+    }
+    g.shiftBound = shiftBound;
+    g.measured = true;
+    if (everyPair) return allPairs();
     reachScratch.clear();
     double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     bool any = false;
     for (int n = 0; n < N; ++n) {
-        if (g.reach[n] != 0) continue;
-        g.reach[n] = extentReach(ringExtents[n], ringSize[n], shiftBound);
+        if (!inGrid(g.reach[n])) continue;
         reachScratch.push_back(g.reach[n]);
         for (int a = 0; a < 3; ++a) {
             const double c = ringExtents[n].centre[a];

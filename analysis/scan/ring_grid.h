@@ -35,6 +35,8 @@ struct RingGrid {
     std::vector<double> place;    // per ring: its centre in cell units (3 per ring), wrapped
     std::vector<double> reach;    // per ring (infinite for a ring taken with every other)
     double slack;                 // absolute margin on every distance, for the rounding of positions
+    double shiftBound;            // S: the largest shift of a ring that the reaches allow for
+    bool measured;                // reaches known (false: every ring at the nearest image only)
 };
 extern RingGrid ringGrid;
 
@@ -42,9 +44,12 @@ extern RingGrid ringGrid;
 void prepareRingGrid();
 
 // From the extents of the current frame (ringExtents), the centres of mass
-// and the box: every pair n < m that the extents do not prove unlinked, ring
-// m at the image nearest ring n, into partners, in scan order. With
-// everyPair, simply every pair n < m (the scan over all pairs).
+// and the box: the reach of every ring, and every pair n < m that the
+// extents do not prove unlinked at every translate (the nearest image of
+// the extent centres is the nearest translate along each axis, so a pair
+// beyond reach there is beyond reach at all of them), into partners, in
+// scan order. With everyPair, simply every pair n < m (the scan over all
+// pairs).
 void findNeighbourPairs(bool everyPair);
 
 // Ring n's partners m > n, ascending: partners[partnerStart[n] .. partnerStart[n + 1]).

@@ -45,7 +45,8 @@ protected:
 };
 
 const std::string networkHeader =
-    "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster percolation\n";
+    "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster percolation "
+    "image_pairs\n";
 const std::string valenceHeader = "#frame step valence rings\n";
 const std::string pairsHeader = "#frame step n m lk tx ty tz\n";
 
@@ -65,6 +66,14 @@ std::string placesOfPairs(const std::string& pairs, bool& unitLinks) {
     return out;
 }
 
+// The last column of a network line, image_pairs: pairs (and rings with
+// themselves) with a translate within reach besides the nearest image. The
+// reach of these rings (radius 1, 24 beads) is 1 + 0.53 sqrt(M), M their
+// first moment 24 (2 sin(pi/24)): 2.3266, so translates whose centres come
+// within 4.6532 count: none in the boxes of 20; in the box of 3 the pair and
+// each ring with its own image one box along x; in the box of 6, each pair
+// of the loop (also at 4.5 or 3 along x), 50 of the sheet's 66 pairs
+// (counted by hand from the centres), no ring with itself.
 struct NetworkCase {
     const char* name;
     double lo, hi;  // the cubic box
@@ -79,7 +88,7 @@ std::vector<NetworkCase> networkCases() {
     // An open chain of four rings and a lone ring: valences 1 2 2 1 0.
     cases.push_back({"chain", -10, 10,
                      {h({-2.25, 0, 0}), x({-0.75, 0, 0}), h({0.75, 0, 0}), x({2.25, 0, 0}), h({6, 6, 6})},
-                     "3 4 1.2 2 1 4 0",
+                     "3 4 1.2 2 1 4 0 0",
                      "0 1\n1 2\n2 2\n",
                      "0 1 0 0 0\n1 2 0 0 0\n2 3 0 0 0\n"});
     // Ring 1 threads ring 0 and ring 0's image one box along x: an infinite
@@ -87,20 +96,20 @@ std::vector<NetworkCase> networkCases() {
     // only, the pair is tested once, so it is linked once and no loop is
     // seen: one link, percolation 0.
     cases.push_back({"twoImagesOfOneRing", -1.5, 1.5, {h({0, 0, 0}), x({1.4, 0, 0})},
-                     "1 2 1 1 1 2 0", "0 0\n1 2\n", "0 1 0 0 0\n"});
+                     "1 2 1 1 1 2 0 3", "0 0\n1 2\n", "0 1 0 0 0\n"});
     // Four rings in a box of 6 along x: ring 3 links ring 0 across the
     // boundary, closing a loop whose translations add up to one box length:
     // percolating, dimension 1.
     cases.push_back({"loopAcrossTheBoundary", -3, 3,
                      {h({-2.25, 0, 0}), x({-0.75, 0, 0}), h({0.75, 0, 0}), x({2.25, 0, 0})},
-                     "4 4 2 2 1 4 1",
+                     "4 4 2 2 1 4 1 6",
                      "0 0\n1 0\n2 4\n",
                      "0 1 0 0 0\n0 3 -1 0 0\n1 2 0 0 0\n2 3 0 0 0\n"});
     // Three rings linked in a triangle inside the box: a loop, but its
     // translations add up to nothing; not percolating.
     cases.push_back({"loopInsideTheBox", -10, 10,
                      {circleXY(32, 2, {0, 0, 0}), circleXZ(32, 2, {1, 0, 0}), circleYZ(32, 2, {0, 1, 0.5})},
-                     "3 3 2 2 1 3 0",
+                     "3 3 2 2 1 3 0 0",
                      "0 0\n1 0\n2 3\n",
                      "0 1 0 0 0\n0 2 0 0 0\n1 2 0 0 0\n"});
     // A square chain-mail sheet of 2 x 2 cells in a box of 6: h rings at the
@@ -108,7 +117,7 @@ std::vector<NetworkCase> networkCases() {
     // neighbours along y. Each h ring has four partners, each x or y ring
     // two; loops wrap along x and along y: dimension 2.
     {
-        NetworkCase sheet{"sheet", -3, 3, {}, "16 12 2.66667 4 1 12 2", "0 0\n1 0\n2 8\n3 0\n4 4\n", ""};
+        NetworkCase sheet{"sheet", -3, 3, {}, "16 12 2.66667 4 1 12 2 50", "0 0\n1 0\n2 8\n3 0\n4 4\n", ""};
         const double o = -1.4;
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 2; ++i) sheet.rings.push_back(h({o + 3 * i, o + 3 * j, 0}));
@@ -190,10 +199,10 @@ TEST_F(Measure, LinksBreakAndFormAgain) {
               "0 1 -1 0 0 0 2 1003 2 1003 1 0 0\n"
               "0 1 1 0 0 0 4 2003 4 2003 1 0 1\n");
     EXPECT_EQ(file("net"), networkHeader +
-                               "0 3 2 4 0.666667 1 2 2 0\n"
-                               "1 503 2 4 0.666667 1 2 2 0\n"
-                               "2 1003 3 6 1 1 3 2 0\n"
-                               "4 2003 2 4 0.666667 1 2 2 0\n");
+                               "0 3 2 4 0.666667 1 2 2 0 0\n"
+                               "1 503 2 4 0.666667 1 2 2 0 0\n"
+                               "2 1003 3 6 1 1 3 2 0 0\n"
+                               "4 2003 2 4 0.666667 1 2 2 0 0\n");
 }
 
 TEST_F(Measure, ClusterDumpDrawsEachComponentWhole) {

@@ -97,7 +97,8 @@ TEST_F(CatenscanOptions, EveryScanWritesTheSameBytes) {
     const std::vector<std::vector<std::string>> variants = {
         {"--literal"}, {"--threads", "1"}, {"--threads", "2"}, {"--threads", "0"},
         {"--threads", "3", "--literal"}, {"ignored", "--threads", "5"}, {"--threads", "2", "--threads", "7"},
-        {"--matrix", "full"}, {"--matrix", "none", "--matrix", "full", "--threads", "2"}};
+        {"--matrix", "full"}, {"--matrix", "none", "--matrix", "full", "--threads", "2"}, {"--images", "nearest"},
+        {"--images", "all", "--images", "nearest", "--threads", "3"}};
     for (const auto& options : variants) {
         const Outcome o = run(options);
         std::string name;
@@ -162,6 +163,20 @@ TEST_F(CatenscanOptions, PhysicsOutputsAreTheSameWithEveryScan) {
         EXPECT_EQ(o.run.out, all.run.out) << scan[0];
         EXPECT_EQ(o.files, all.files) << scan[0];
     }
+    // Every image: the same bytes with every scan too.
+    std::vector<std::string> every = outputs;
+    every.insert(every.end(), {"--images", "all"});
+    const Outcome images = run(every);
+    ASSERT_EQ(images.run.status, 0);
+    EXPECT_NE(images.run.out.find("\n--images all: "), std::string::npos);
+    for (const std::vector<std::string>& scan :
+         {std::vector<std::string>{"--literal"}, {"--threads", "2"}, {"--threads", "3", "--literal"}}) {
+        std::vector<std::string> options = scan;
+        options.insert(options.end(), every.begin(), every.end());
+        const Outcome o = run(options);
+        EXPECT_EQ(o.run.out, images.run.out) << scan[0] << ", every image";
+        EXPECT_EQ(o.files, images.files) << scan[0] << ", every image";
+    }
 }
 
 TEST_F(CatenscanOptions, MalformedOptionsAreRefusedBeforeAnyFile) {
@@ -193,6 +208,9 @@ TEST_F(CatenscanOptions, MalformedOptionsAreRefusedBeforeAnyFile) {
         {{"--matrix", "linked,none"}, matrix + ", not \"linked,none\""},
         {{"--matrix", "none", "--matrix", "none "}, matrix + ", not \"none?\""},
         {{"--matrix", "--threads", "2"}, matrix + ", not \"--threads\""},
+        {{"--images"}, "option --images needs nearest or all"},
+        {{"--images", "every"}, "option --images needs nearest or all, not \"every\""},
+        {{"--images", "all", "--images", "All"}, "option --images needs nearest or all, not \"All\""},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.options);

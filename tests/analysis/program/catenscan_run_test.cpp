@@ -177,7 +177,8 @@ TEST_F(Catenscan, RefusesBadArgumentsBeforeTouchingFiles) {
         " (catenscan needs datain dataout Tmax N Nbeads Kstart DeltaT)\n"
         "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
         "--literal (every pair through the straightforward Gauss sum), "
-        "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file)\n"
+        "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file), "
+        "--images nearest|all (ring m at the image nearest ring n, or at every translate within reach)\n"
         "physics outputs: --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, "
         "--clusters STEM\n";
     const std::vector<Case> cases = {
