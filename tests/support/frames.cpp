@@ -76,8 +76,12 @@ std::string frameFromRecords(long step, long count, double lo, double hi,
 }
 
 std::string frameText(long step, double lo, double hi, const std::vector<Ring>& rings) {
+    const double low[3] = {lo, lo, lo}, high[3] = {hi, hi, hi};
+    return frameTextInBox(step, low, high, rings);
+}
+
+std::string frameTextInBox(long step, const double* lo, const double* hi, const std::vector<Ring>& rings) {
     std::vector<std::string> records;
-    const double box = hi - lo;
     long id = 1;
     for (size_t n = 0; n < rings.size(); ++n) {
         for (const auto& u : rings[n]) {
@@ -85,7 +89,8 @@ std::string frameText(long step, double lo, double hi, const std::vector<Ring>& 
             double x[3];
             long image[3];
             for (int c = 0; c < 3; ++c) {
-                image[c] = static_cast<long>(std::floor((u[c] - lo) / box));
+                const double box = hi[c] - lo[c];
+                image[c] = static_cast<long>(std::floor((u[c] - lo[c]) / box));
                 x[c] = u[c] - image[c] * box;
             }
             std::snprintf(line, sizeof line, "%ld %zu %.17g %.17g %.17g %ld %ld %ld", id++, n + 1, x[0], x[1], x[2],
@@ -93,5 +98,14 @@ std::string frameText(long step, double lo, double hi, const std::vector<Ring>& 
             records.push_back(line);
         }
     }
-    return frameFromRecords(step, id - 1, lo, hi, records);
+    std::string s = "ITEM: TIMESTEP\n" + std::to_string(step) + "\nITEM: NUMBER OF ATOMS\n" + std::to_string(id - 1) +
+                    "\nITEM: BOX BOUNDS pp pp pp\n";
+    for (int a = 0; a < 3; ++a) {
+        char bounds[128];
+        std::snprintf(bounds, sizeof bounds, "%.16e %.16e\n", lo[a], hi[a]);
+        s += bounds;
+    }
+    s += "ITEM: ATOMS id type x y z ix iy iz\n";
+    for (const auto& r : records) s += r + "\n";
+    return s;
 }

@@ -28,6 +28,8 @@ Ring reversed(const Ring& ring);
 // atom by atom (ids from 1, ring after ring) with the image flags that wrap
 // each bead into the box.
 std::string frameText(long step, double lo, double hi, const std::vector<Ring>& rings);
+// The same in the box [lo[a], hi[a]] along each axis a.
+std::string frameTextInBox(long step, const double* lo, const double* hi, const std::vector<Ring>& rings);
 
 // Records of two linked 4-bead squares in the box 0..13: ring 0 about
 // (10, 10, 10) in the xy plane, ring 1 through its centre in the xz plane,

@@ -13,6 +13,7 @@
 
 #include "candidates.h"
 #include "frames.h"
+#include "link_decision.h"
 #include "pair_scan.h"
 #include "random_rings.h"
 #include "ring_extent.h"
@@ -39,29 +40,39 @@ void loadMixed(const std::vector<Ring>& rings, double box) {
     }
 }
 
-// Every linked pair with its image counts and linking number, bit for bit.
-std::vector<std::tuple<int, int, double, double, double, uint64_t>> scan(bool allPairs, int threads) {
+// Every linked pair with its image counts, linking number (bit for bit) and
+// whether it stands for its pair; last, the pairs with translates within
+// reach besides the nearest image, as (-1, -1, count, 0, 0, 0, false).
+using Found = std::vector<std::tuple<int, int, double, double, double, uint64_t, bool>>;
+Found scan(bool allPairs, int threads, bool everyImage = false) {
     FrameResult result;
     ScanSettings settings;
     settings.threads = threads;
     settings.allPairs = allPairs;
+    settings.everyImage = everyImage;
     scanFrame(settings, result);
-    std::vector<std::tuple<int, int, double, double, double, uint64_t>> found;
+    Found found;
     for (const LinkedPair& p : result.linked) {
         uint64_t bits;
         std::memcpy(&bits, &p.linking, sizeof bits);
-        found.emplace_back(p.n, p.m, p.counts[0], p.counts[1], p.counts[2], bits);
+        found.emplace_back(p.n, p.m, p.counts[0], p.counts[1], p.counts[2], bits, p.counted);
     }
+    found.emplace_back(-1, -1, static_cast<double>(result.imagePairs), 0, 0, 0, false);
     return found;
 }
 
-// The grid scan against the scan over all pairs, on one and three threads;
-// the number of linked pairs (some, for the comparison to mean something).
+// The grid scan against the scan over all pairs, on one and three threads,
+// at the nearest image and at every image; the number of linked pairs at
+// the nearest image (some, for the comparison to mean something).
 size_t expectSameAsAllPairs(const char* what) {
-    const auto expected = scan(true, 1);
+    const Found expected = scan(true, 1);
     EXPECT_EQ(scan(false, 1), expected) << what;
     EXPECT_EQ(scan(false, 3), expected) << what << ", 3 threads";
-    return expected.size();
+    const Found every = scan(true, 1, true);
+    EXPECT_EQ(scan(false, 1, true), every) << what << ", every image";
+    EXPECT_EQ(scan(false, 3, true), every) << what << ", every image, 3 threads";
+    EXPECT_EQ(std::get<2>(every.back()), std::get<2>(expected.back())) << what << ": the same diagnostic";
+    return expected.size() - 1;
 }
 
 // A ring round the first segment of `previous`, in the plane across it:
@@ -284,6 +295,67 @@ TEST(RingGrid, WalksEveryTranslateWithinReach) {
                         if (std::sqrt(d2) <= radius) expected.emplace(n, tx, ty, tz);
                     }
         for (const auto& e : expected) EXPECT_TRUE(seen.count(e)) << "ring " << std::get<0>(e) << " missed";
+    }
+}
+
+TEST(RingGrid, TranslatesWithinReachAreAllOfThem) {
+    // Rings up to several box lengths wide in a small box (lengths given
+    // high to low along y): the translates listed are exactly those whose
+    // extent centres lie within the pair's reach, counted here over a wide
+    // range, in ascending order, and for a ring with itself only those
+    // after 0.
+    Random random(47);
+    for (int frame = 0; frame < 6; ++frame) {
+        std::vector<Ring> rings;
+        for (int r = 0; r < 12; ++r)
+            rings.push_back(randomWalk(random, random.integer(3, 40), random.uniform(0.2, 6),
+                                       {random.uniform(-10, 10), random.uniform(-10, 10), random.uniform(-10, 10)}));
+        loadMixed(rings, 5);
+        Ly = -4;
+        if (frame == 5) Lz = 0;
+        scan(false, 1);
+        const double box[3] = {Lx, Ly, Lz};
+        std::vector<double> listed;
+        for (int n = 0; n < N; ++n)
+            for (int m = n; m < N; ++m) {
+                ASSERT_TRUE(translatesWithinReach(n, m, listed));
+                const double R = (ringGrid.reach[n] + ringGrid.reach[m]) * (1 + 0x1p-29) + ringGrid.slack;
+                std::vector<double> expected;
+                const int span = static_cast<int>((R + 40) / 4) + 2;  // centres up to 40 apart
+                for (int tx = -span; tx <= span; ++tx)
+                    for (int ty = -span; ty <= span; ++ty)
+                        for (int tz = -span; tz <= span; ++tz) {
+                            const double t[3] = {double(tx), double(ty), box[2] == 0 ? 0.0 : double(tz)};
+                            if (box[2] == 0 && tz != 0) continue;
+                            if (n == m && !(tx > 0 || (tx == 0 && (ty > 0 || (ty == 0 && tz > 0))))) continue;
+                            double d2 = 0;
+                            for (int c = 0; c < 3; ++c) {
+                                const double x = ringExtents[m].centre[c] - ringExtents[n].centre[c] + t[c] * box[c];
+                                d2 += x * x;
+                            }
+                            if (std::sqrt(d2) <= R) expected.insert(expected.end(), t, t + 3);
+                        }
+                EXPECT_EQ(listed, expected) << "frame " << frame << ", rings " << n << " " << m;
+            }
+    }
+}
+
+TEST(RingGrid, EveryImageTakesOneTranslatePerPairOfSmallRingsInABigBox) {
+    // Small rings far apart next to the box: every image gives the nearest
+    // image's results and decides exactly as many translates by a sum.
+    Random random(48);
+    for (int frame = 0; frame < 5; ++frame) {
+        loadMixed(randomFrame(random, 150, 80, random.uniform(1, 3), 2), 80);
+        auto summed = [] { return linkCounters.bySingle + linkCounters.byDouble + linkCounters.byReference; };
+        linkCounters.bySingle = linkCounters.byDouble = linkCounters.byReference = 0;
+        const Found nearest = scan(false, 1);
+        const long nearestSums = summed();
+        linkCounters.bySingle = linkCounters.byDouble = linkCounters.byReference = 0;
+        const Found every = scan(false, 1, true);
+        EXPECT_EQ(every, nearest);
+        EXPECT_EQ(summed(), nearestSums);
+        EXPECT_GT(nearestSums, 20);
+        EXPECT_EQ(std::get<2>(nearest.back()), 0);
     }
 }
 
