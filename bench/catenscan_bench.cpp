@@ -2,7 +2,7 @@
 // and the stream and buffered frame readers on a large frame file (plain,
 // gzip and zstd), and prints the times and their ratios.
 //
-//   catenscan_bench [--quick] [--profile] [--catenscan PATH] [W1 W2 W3 R1 F1 F2]
+//   catenscan_bench [--quick] [--profile] [--catenscan PATH] [W1 W2 W3 I1 I2 R1 F1 F2]
 //                                                   (all of them by default)
 //
 // --profile runs only the single-threaded fast scans, ten times each, for a
@@ -15,8 +15,11 @@
 //     100-wide box; W3: one Hopf-linked pair of 2000-bead rings; R1: reading
 //     a frame of 320,000 atoms, plain and from .gz and .zst; F1: the whole program on the W2 frame (one
 //     thread); F2: the whole program on the R1 frame, the first frame of its
-//     run, with every thread and its snapshots. Each fast figure is the best
-//     of a few runs.
+//     run, with every thread and its snapshots. I1, I2: the nearest image
+//     against every image (--images all) on the W2 frame and on the frame of
+//     160 rings of 2000 beads in the 100-wide box (F2's), one thread and
+//     every thread, with the translates decided. Each fast figure is the
+//     best of a few runs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,6 +177,40 @@ ScanFigures scanWorkload(const char* name, const Frame& f, int reps, int runs, i
     return ScanFigures{reference, fast, threaded};
 }
 
+// The fast scan at the nearest image and at every image, best of `runs`
+// (every image on one thread only with oneThreadEveryImage: on long rings
+// in a small box it takes minutes); the translates taken and how they were
+// decided (per scan), the pairs linked and the links.
+void imagesWorkload(const char* name, const Frame& f, int runs, int threads, bool oneThreadEveryImage) {
+    loadRings(f.rings, f.hi - f.lo);
+    std::printf("%s: %d rings of %d beads in the %g-wide box, %ld pairs\n", name, N, Nbeads, f.hi - f.lo,
+                static_cast<long>(N) * (N - 1) / 2);
+    double one[2] = {0, 0}, all[2] = {0, 0};
+    for (const bool every : {false, true}) {
+        FrameResult result;
+        ScanSettings s;
+        s.everyImage = every;
+        if (!every || oneThreadEveryImage) one[every] = best(runs, [&] { scanFrame(s, result); });
+        s.threads = threads;
+        resetCounters();
+        all[every] = best(runs, [&] { scanFrame(s, result); });
+        const long extent = linkCounters.byExtent / runs,
+                   summed = (linkCounters.bySingle + linkCounters.byDouble + linkCounters.byReference) / runs;
+        long counted = 0, self = 0;
+        for (const LinkedPair& p : result.linked) {
+            counted += p.counted;
+            self += p.n == p.m;
+        }
+        std::printf("  %-14s 1 thread %8.4f s, %2d threads %8.4f s\n", every ? "every image" : "nearest image",
+                    one[every], threads, all[every]);
+        std::printf("    translates decided by extent %ld, by a sum %ld; %ld pairs linked, %zu links (%ld of a ring "
+                    "with itself); %lld pairs with other translates within reach\n",
+                    extent, summed, counted, result.linked.size(), self, static_cast<long long>(result.imagePairs));
+    }
+    if (oneThreadEveryImage) std::printf("  every image / nearest image, 1 thread: %.3f\n", one[1] / one[0]);
+    std::printf("  every image / nearest image, %d threads: %.3f\n", threads, all[1] / all[0]);
+}
+
 // A frame file as LAMMPS writes it (six significant digits, wrapped with
 // image flags).
 std::string frameFile(const Frame& f) {
@@ -283,6 +320,9 @@ int main(int argc, char** argv) {
                     w1.fast / w1.threaded, processors, 0.7 * processors);
     }
     if (wanted("W2")) scanWorkload("W2", spreadWalks(160, 200, 2), 1, runs, processors, 50);
+    if (wanted("I1")) imagesWorkload("I1 (the W2 frame)", spreadWalks(160, 200, 2), quick ? 1 : 7, processors, true);
+    if (wanted("I2"))
+        imagesWorkload("I2 (the F2 frame)", spreadWalks(160, quick ? 500 : 2000, 4), 1, processors, false);
     if (wanted("W3")) scanWorkload("W3", hopfPair(quick ? 500 : 2000, 3), quick ? 2 : 10, runs, processors, 30);
     if (wanted("F1")) {
         const double t = wholeRun("F1", program, spreadWalks(160, 200, 2), {}, runs);
