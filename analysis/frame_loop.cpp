@@ -1,49 +1,54 @@
 #include "frame_loop.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "console.h"
 #include "frame_report.h"
 #include "frame_header.h"
+#include "frame_intake.h"
 #include "frame_source.h"
 #include "matrix_file.h"
 #include "measurements.h"
 #include "run_state.h"
 
+int (*distributedFrames)(LineFile& matrix, const ScanSettings& settings) = nullptr;
+
+bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result) {
+    reportFrame(result);
+    if (!consoleWritten()) return false;
+    if (!writeMatrixFrame(matrix, frame.frameNumber, result)) return false;
+    const FrameHeader& header = frame.header;
+    FrameStamp stamp{frame.frameNumber, header.timestep, {header.low[0], header.low[1], header.low[2]},
+                     {header.high[0], header.high[1], header.high[2]}};
+    return measureFrame(stamp, result);
+}
+
 int runFrames(LineFile& matrix, const ScanSettings& settings) {
+    if (distributedFrames) return distributedFrames(matrix, settings);
     FrameResult result;
     if (!openMeasurements()) return 1;
+    // With threads to spare, frame k + 1 is read while frame k is scanned.
+    const bool readingAhead = settings.threads > 1;
     for (k = 0; k < Kmax; ++k) {
-        if (!consoleWritten()) return 1;
-        const int64_t frameNumber = static_cast<int64_t>(Kstart) + k;
-        if (frameNumber > std::numeric_limits<int32_t>::max()) {
-            writeConsole("frame number " + std::to_string(frameNumber) +
-                         " does not fit a signed 32-bit integer: no further frames\n");
-            break;
+        if (!consoleWritten()) {
+            finishReading();
+            return 1;
         }
-        FrameChoice frame;
-        const bool there = chooseFrame(frameNumber, frame);
+        FrameIn frame;
+        takeFrame(k, frame);
         writeConsole(frame.lines);
-        if (!there) break;
-        for (int n = 0; n < N; ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
-        std::string reason;
-        FrameHeader header;
-        if (!readChosenFrame(header, reason)) {
-            // Results from a frame that was not read in full would be wrong:
-            // report it and go on with the next frame.
-            writeConsole("file " + frame.file + " is malformed: " + reason + "\n");
-            continue;
-        }
+        if (frame.state == Intake::absent) break;
+        if (frame.state == Intake::malformed) continue;
+        commitStagedFrame();
+        if (readingAhead && k + 1 < Kmax) readAhead(k + 1);
         scanFrame(settings, result);
-        reportFrame(result);
-        if (!consoleWritten()) return 1;
-        if (!writeMatrixFrame(matrix, frameNumber, result)) return 1;
-        FrameStamp stamp{frameNumber, header.timestep, {header.low[0], header.low[1], header.low[2]},
-                         {header.high[0], header.high[1], header.high[2]}};
-        if (!measureFrame(stamp, result)) return 1;
+        if (!writeFrameOutputs(matrix, frame, result)) {
+            finishReading();
+            return 1;
+        }
     }
+    finishReading();
     writeConsole(closeFrameSource());
     if (!finishMeasurements()) return 1;
     return consoleWritten() ? 0 : 1;
