@@ -6,10 +6,11 @@
 //
 //   frames_bench [--quick] [--mpi PATH-TO-MPI-CATENSCAN] [A1] [M1]
 //
-// A1: 12 frames of 160 rings of 2000 beads (random walks in a box of 200,
-//     few overlaps, so that reading is a large part of a frame), in-process:
-//     the frame source, the reader and the scan on every thread, with and
-//     without the read-ahead; the pair lists must agree.
+// A1: 12 frames of 160 rings of 2000 beads (random walks in a box of 600,
+//     hardly any overlaps, so that reading is a large part of a frame; then
+//     in a box of 200, where the scan dominates), in-process: the frame
+//     source, the reader and the scan on every thread, with and without the
+//     read-ahead; the pair lists must agree.
 // M1: 20 frames of 160 rings of 2000 beads in the box of 100 (the R1 frame
 //     of catenscan_bench moved on frame by frame); mpirun with 1x15, 3x5,
 //     5x3 and 15x1 (processes x threads, fewer threads where the machine
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -115,13 +117,19 @@ std::vector<int> scanTrajectory(const std::string& dir, int frames, int rings, i
     return pairs;
 }
 
-void benchReadAhead(bool quick, int processors) {
+void benchReadAhead(bool quick, int processors, double box) {
     const int frames = 12, rings = 160, beads = quick ? 500 : 2000;
-    const std::string dir = writeTrajectory(frames, rings, beads, 200);
+    const std::string dir = writeTrajectory(frames, rings, beads, box);
     const ScanSettings settings{processors, false};
     std::vector<int> plain, ahead;
-    const double one = seconds([&] { plain = scanTrajectory(dir, frames, rings, beads, settings, false); });
-    const double overlapped = seconds([&] { ahead = scanTrajectory(dir, frames, rings, beads, settings, true); });
+    // Best of two runs each, taken in turn (the first run of a process also
+    // starts its threads and touches its tables for the first time).
+    double one = 1e300, overlapped = 1e300;
+    for (int run = 0; run < 2; ++run) {
+        one = std::min(one, seconds([&] { plain = scanTrajectory(dir, frames, rings, beads, settings, false); }));
+        overlapped = std::min(overlapped,
+                              seconds([&] { ahead = scanTrajectory(dir, frames, rings, beads, settings, true); }));
+    }
     // The reading alone, for the share it takes of a frame.
     const double reading = seconds([&] {
         std::string reason;
@@ -134,7 +142,8 @@ void benchReadAhead(bool quick, int processors) {
         closeFrameSource();
     });
     removeTree(dir);
-    std::printf("A1: %d frames of %d rings of %d beads, %d threads\n", frames, rings, beads, processors);
+    std::printf("A1: %d frames of %d rings of %d beads in a box of %g, %d threads\n", frames, rings, beads, box,
+                processors);
     std::printf("  reading alone       %8.3f s  (%.3f s per frame)\n", reading, reading / frames);
     std::printf("  read, then scan     %8.3f s\n", one);
     std::printf("  read while scanning %8.3f s  ratio %.2f%s\n", overlapped, one / overlapped,
@@ -235,7 +244,8 @@ int main(int argc, char** argv) {
     };
     const int processors = availableProcessors();
     std::printf("frames benchmark: %d processors available\n", processors);
-    if (wanted("A1")) benchReadAhead(quick, processors);
+    if (wanted("A1"))
+        for (const double box : {600.0, 200.0}) benchReadAhead(quick, processors, box);
     if (wanted("M1")) benchMpi(quick, processors, program);
     return 0;
 }

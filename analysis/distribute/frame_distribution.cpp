@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <new>
 #include <string>
 #include <thread>
@@ -240,6 +241,12 @@ void stopScanners(Window& w) {
 void releaseScanners() { tellScanners(Start()); }
 
 int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
+    if (frameMessageSize() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        writeConsole("the frames of " + std::to_string(N) + " rings of " + std::to_string(Nbeads) +
+                     " beads are too large to be sent between processes\n");
+        releaseScanners();
+        return 1;
+    }
     Start start;
     start.go = 1;
     start.rings = N;
