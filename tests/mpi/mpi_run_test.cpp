@@ -71,7 +71,7 @@ Outcome runIn(const std::vector<std::string>& command, const std::vector<std::st
 }
 
 // The inputs: the bundled trajectories and the generated one with its faults.
-enum class Input { synthetic, hopf, faultyFiles, faultyTrajectory };
+enum class Input { synthetic, hopf, faultyFiles, faultyTrajectory, faultyMolecules };
 
 struct Case {
     Input input;
@@ -83,7 +83,8 @@ std::string inputName(Input i) {
         case Input::synthetic: return "Synthetic";
         case Input::hopf: return "Hopf";
         case Input::faultyFiles: return "FaultyFiles";
-        default: return "FaultyTrajectory";
+        case Input::faultyTrajectory: return "FaultyTrajectory";
+        default: return "FaultyMolecules";
     }
 }
 
@@ -97,10 +98,13 @@ std::vector<std::string> runArguments(Input i) {
         default: break;
     }
     if (!made.count(i)) {
+        // By molecule, ring 7 is shorter: ring sizes travel with the frames.
+        const bool molecules = i == Input::faultyMolecules;
         std::vector<std::string> a = writeFaultyTrajectory(
-            makeScratchDir(), i == Input::faultyFiles ? TrajectoryForm::stem : TrajectoryForm::trajectory);
+            makeScratchDir(), i == Input::faultyFiles ? TrajectoryForm::stem : TrajectoryForm::trajectory, molecules);
         const std::vector<std::string> outputs = everyPhysicsOutput();
         a.insert(a.end(), outputs.begin(), outputs.end());
+        if (molecules) a.insert(a.end(), {"--rings", "mol"});
         made[i] = a;
     }
     return made[i];
@@ -142,6 +146,7 @@ std::vector<Case> everyCase() {
     for (Input i : {Input::synthetic, Input::hopf, Input::faultyFiles, Input::faultyTrajectory})
         for (int p = 1; p <= 4; ++p)
             for (int t = 1; t <= 2; ++t) cases.push_back({i, p, t});
+    for (int p : {2, 3}) cases.push_back({Input::faultyMolecules, p, 2});
     return cases;
 }
 

@@ -18,8 +18,10 @@ enum class TrajectoryForm {
 // file of its own, a field that is no number in a file of several frames),
 // frame 5 lacks every bead of ring 1 and three of ring 6 (they keep the
 // coordinates of frame 4), and frame 10, which the arguments ask for, is not
-// there. Returns the seven arguments of catenscan for it (dataout "fault").
-std::vector<std::string> writeFaultyTrajectory(const std::string& dir, TrajectoryForm form);
+// there. With molecules, the second column is the mol column and ring 7 has
+// 27 beads (for --rings mol). Returns the seven arguments of catenscan for it
+// (dataout "fault").
+std::vector<std::string> writeFaultyTrajectory(const std::string& dir, TrajectoryForm form, bool molecules = false);
 
 // The physics outputs of a run, every one of them, as options.
 std::vector<std::string> everyPhysicsOutput();

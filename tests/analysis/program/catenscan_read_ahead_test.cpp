@@ -52,6 +52,23 @@ TEST_P(ReadAhead, EveryThreadCountWritesTheBytesOfOne) {
     removeTree(source);
 }
 
+// Rings by molecule, one of them shorter: the ring sizes set by the first
+// frame hold for the frames read ahead.
+TEST(ReadAhead, RingsByMolecule) {
+    const std::string source = makeScratchDir();
+    const std::vector<std::string> args = writeFaultyTrajectory(source, TrajectoryForm::trajectory, true);
+    std::vector<std::string> options = everyPhysicsOutput();
+    options.insert(options.end(), {"--rings", "mol"});
+    const Outcome one = runWith(args, options);
+    ASSERT_EQ(one.run.status, 0) << one.run.out;
+    EXPECT_NE(one.run.out.find("time t= 9 -> "), std::string::npos) << one.run.out;
+    options.insert(options.end(), {"--threads", "2"});
+    const Outcome two = runWith(args, options);
+    EXPECT_EQ(two.run.out, one.run.out);
+    EXPECT_EQ(two.files, one.files);
+    removeTree(source);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, ReadAhead,
                          ::testing::Values(TrajectoryForm::stem, TrajectoryForm::trajectory, TrajectoryForm::pattern));
 
