@@ -66,7 +66,8 @@ static bool inRange(int index, int32_t value, int32_t lo, int32_t hi) {
 
 static const char* const optionsLine =
     "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
-    "--literal (every pair through the straightforward Gauss sum)";
+    "--literal (every pair through the straightforward Gauss sum), "
+    "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file)";
 static const char* const outputsLine =
     "physics outputs: --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, "
     "--clusters STEM";
@@ -101,6 +102,8 @@ static const char* const helpText =
     "options after the seven arguments:\n"
     "  --threads N      the pair scan on N threads (0: every processor)\n"
     "  --literal        every pair through the straightforward Gauss sum\n"
+    "  --matrix full|linked|none  every line of the matrix file (default), the lines of linked pairs\n"
+    "                   only, or no matrix file\n"
     "  --rings mol      rings are molecules 1 to N of the mol column, beads in the order of their atom ids\n"
     "                   (as in the first frame read); --rings id is the default numbering\n"
     "  --topology FILE  rings and bead order from the Bonds of the LAMMPS data file FILE (every molecule\n"
@@ -196,6 +199,7 @@ static std::string notValue(const char* text) {
 // ignored. False, with a message, for a malformed option.
 static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSettings& rings) {
     settings = ScanSettings();
+    matrixLines = MatrixLines::full;
     rings = RingSettings();
     bool molecules = false, topology = false;
     measureFiles = MeasureFiles();
@@ -216,6 +220,18 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSetti
         if (taken) continue;
         if (option == "--literal") {
             settings.literal = true;
+        } else if (option == "--matrix") {
+            const std::string value = text ? text : "";
+            if (value == "full") matrixLines = MatrixLines::full;
+            else if (value == "linked") matrixLines = MatrixLines::linked;
+            else if (value == "none") matrixLines = MatrixLines::none;
+            else {
+                std::cout << "option --matrix needs full, linked or none";
+                if (text) std::cout << ", not " << quoteToken(text, text + std::strlen(text));
+                std::cout << std::endl;
+                return false;
+            }
+            ++i;
         } else if (option == "--threads") {
             int32_t value = -1;
             bool digits = text && *text;

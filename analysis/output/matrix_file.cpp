@@ -3,6 +3,8 @@
 #include "console.h"
 #include "run_state.h"
 
+MatrixLines matrixLines = MatrixLines::full;
+
 namespace {
 
 bool writeFailed(const LineFile& matrix) {
@@ -13,6 +15,7 @@ bool writeFailed(const LineFile& matrix) {
 }  // namespace
 
 bool createMatrixFile(LineFile& matrix, const std::string& dataout) {
+    if (matrixLines == MatrixLines::none) return true;
     const std::string name = "LinkingMatrix_" + dataout;
     if (!createLineFile(matrix, name)) {
         writeConsole("cannot create " + name + ": " + matrix.error + "\n");
@@ -23,11 +26,23 @@ bool createMatrixFile(LineFile& matrix, const std::string& dataout) {
 }
 
 bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber, const FrameResult& result) {
+    if (matrixLines == MatrixLines::none) return true;
     std::string& out = matrix.pending;
     size_t next = 0;  // the linked pairs come in the order of the lines
     std::string prefix;
     appendInteger(prefix, frameNumber);
     prefix += ' ';
+    if (matrixLines == MatrixLines::linked) {
+        for (const LinkedPair& p : result.linked) {
+            out += prefix;
+            appendInteger(out, p.n);
+            out += ' ';
+            appendInteger(out, p.m);
+            out += " 1\n";
+            if (!writeLinesIfFull(matrix)) return writeFailed(matrix);
+        }
+        return writeLines(matrix) || writeFailed(matrix);
+    }
     for (int n = 0; n < N; ++n) {
         for (int m = 0; m < N; ++m) {
             out += prefix;

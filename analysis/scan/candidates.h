@@ -1,5 +1,7 @@
 // The pairs that the scan decides in the current frame, a block at a time,
-// and what it knows of every ring before it sums a term: its extent.
+// and what it knows of every ring before it sums a term: its extent. The
+// pairs are those that ring_grid finds within reach of each other (or, for
+// the scan over all pairs, every pair n < m).
 #pragma once
 
 #include <cstddef>
@@ -13,14 +15,16 @@ struct PairCandidate {
     double counts[3], shift[3];
 };
 
-// Where the walk over the frame's pairs stands.
+// Where the walk over the frame's pairs (findNeighbourPairs) stands: ring n,
+// and its next partner.
 struct CandidateCursor {
-    int n = 0, m = 1;
+    int n = 0;
+    size_t next = 0;
 };
 
 // The next candidates in scan order (n ascending, then m), at most `most`
-// of them, into block; false when none are left. Nothing is kept for the
-// pairs of the whole frame.
+// of them, into block, each with ring m at the image nearest ring n; false
+// when none are left.
 bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most);
 
 // The extent of every ring of the frame (measureRings fills rings
@@ -32,5 +36,5 @@ void movedExtent(const PairCandidate& pair, RingExtent& moved);
 // Candidates decided at a time: the memory of a block stays small whatever N.
 constexpr size_t candidateBlock = size_t(1) << 16;
 
-// Sizes the extents for the run's N, once.
+// Sizes the extents and the grid for the run's N, once.
 void prepareCandidates();

@@ -7,6 +7,7 @@
 #include "link_decision.h"
 #include "parallel_scan.h"
 #include "periodic_image.h"
+#include "ring_grid.h"
 #include "run_state.h"
 
 namespace {
@@ -64,6 +65,8 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
         if (threaded) measureOnThreads(settings.threads);
         else measureRings(0, N);
     }
+    // Without the extents (literal) there is no grid: every pair.
+    findNeighbourPairs(settings.literal || settings.allPairs);
     CandidateCursor cursor;
     while (nextCandidates(cursor, block, candidateBlock)) {
         if (threaded) decideOnThreads(settings.threads, settings.literal, block, linking);

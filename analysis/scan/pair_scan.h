@@ -1,6 +1,8 @@
 // The pair scan of one frame: every pair of rings of the current frame is
 // decided (ring m moved to the image nearest ring n), and the linked ones
-// are handed on as a FrameResult. Nothing is printed or written here.
+// are handed on as a FrameResult. Only the pairs found within reach through
+// the cell grid (ring_grid.h) are taken one by one; the others are proved
+// unlinked by their extents. Nothing is printed or written here.
 #pragma once
 
 #include "frame_result.h"
@@ -8,6 +10,9 @@
 struct ScanSettings {
     int threads = 1;       // 1: on the calling thread alone
     bool literal = false;  // every pair through the straightforward Gauss sum
+    // For tests and the benchmark: every pair n < m taken one by one, without
+    // the grid (the results are the same).
+    bool allPairs = false;
 };
 
 // Sizes the buffers of the scan for the run's N and Nbeads, once; throws

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "frames.h"
 #include "random_rings.h"
@@ -95,7 +96,8 @@ TEST_F(CatenscanOptions, EveryScanWritesTheSameBytes) {
 
     const std::vector<std::vector<std::string>> variants = {
         {"--literal"}, {"--threads", "1"}, {"--threads", "2"}, {"--threads", "0"},
-        {"--threads", "3", "--literal"}, {"ignored", "--threads", "5"}, {"--threads", "2", "--threads", "7"}};
+        {"--threads", "3", "--literal"}, {"ignored", "--threads", "5"}, {"--threads", "2", "--threads", "7"},
+        {"--matrix", "full"}, {"--matrix", "none", "--matrix", "full", "--threads", "2"}};
     for (const auto& options : variants) {
         const Outcome o = run(options);
         std::string name;
@@ -103,6 +105,33 @@ TEST_F(CatenscanOptions, EveryScanWritesTheSameBytes) {
         EXPECT_EQ(o.run.status, 0) << name;
         EXPECT_EQ(o.run.out, plain.run.out) << name;
         EXPECT_EQ(o.files, plain.files) << name;
+    }
+}
+
+// --matrix linked keeps the lines of the full file whose flag is 1, header
+// included; --matrix none writes no matrix file. Console lines and
+// snapshots stay as they are.
+TEST_F(CatenscanOptions, MatrixOfLinkedPairsOnlyOrNone) {
+    const Outcome plain = run({});
+    ASSERT_EQ(plain.run.status, 0);
+    std::string linkedLines;
+    std::istringstream full(plain.files.at("LinkingMatrix_opt"));
+    for (std::string line; std::getline(full, line);)
+        if (line[0] == '#' || line.substr(line.size() - 2) == " 1") linkedLines += line + "\n";
+    EXPECT_GT(std::count(linkedLines.begin(), linkedLines.end(), '\n'), 5);
+    for (const char* threads : {"1", "3"}) {
+        const Outcome linked = run({"--matrix", "linked", "--threads", threads});
+        EXPECT_EQ(linked.run.status, 0);
+        EXPECT_EQ(linked.run.out, plain.run.out);
+        std::map<std::string, std::string> expected = plain.files;
+        expected["LinkingMatrix_opt"] = linkedLines;
+        EXPECT_EQ(linked.files, expected) << "--matrix linked, threads " << threads;
+
+        const Outcome none = run({"--threads", threads, "--matrix", "none"});
+        EXPECT_EQ(none.run.status, 0);
+        EXPECT_EQ(none.run.out, plain.run.out);
+        expected.erase("LinkingMatrix_opt");
+        EXPECT_EQ(none.files, expected) << "--matrix none, threads " << threads;
     }
 }
 
@@ -141,6 +170,7 @@ TEST_F(CatenscanOptions, MalformedOptionsAreRefusedBeforeAnyFile) {
         "argv[7]=DeltaT\nNum of files to convert:6\nNumber of Polymers:14\nNumber of Beads in each polymer:48\n"
         "Start frame:0\nDeltaT:1000\n";
     const std::string needs = "option --threads needs a whole number of threads from 0 to 4096 (0: every processor)";
+    const std::string matrix = "option --matrix needs full, linked or none";
     struct Case {
         std::vector<std::string> options;
         std::string message;
@@ -157,6 +187,12 @@ TEST_F(CatenscanOptions, MalformedOptionsAreRefusedBeforeAnyFile) {
         {{"--threads", "99999999999999999999"}, needs + ", not \"99999999999999999999\""},
         {{"--threads", "2", "--threads", "two"}, needs + ", not \"two\""},
         {{"--threads", "1\n2"}, needs + ", not \"1?2\""},
+        {{"--matrix"}, matrix},
+        {{"--matrix", "Full"}, matrix + ", not \"Full\""},
+        {{"--matrix", ""}, matrix + ", not \"\""},
+        {{"--matrix", "linked,none"}, matrix + ", not \"linked,none\""},
+        {{"--matrix", "none", "--matrix", "none "}, matrix + ", not \"none?\""},
+        {{"--matrix", "--threads", "2"}, matrix + ", not \"--threads\""},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.options);

@@ -176,7 +176,8 @@ TEST_F(Catenscan, RefusesBadArgumentsBeforeTouchingFiles) {
     const std::string all =
         " (catenscan needs datain dataout Tmax N Nbeads Kstart DeltaT)\n"
         "options after the seven arguments: --threads N (the pair scan on N threads, 0: every processor), "
-        "--literal (every pair through the straightforward Gauss sum)\n"
+        "--literal (every pair through the straightforward Gauss sum), "
+        "--matrix full|linked|none (every line of the matrix file, those of linked pairs, or no file)\n"
         "physics outputs: --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, "
         "--clusters STEM\n";
     const std::vector<Case> cases = {

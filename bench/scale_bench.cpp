@@ -1,0 +1,307 @@
+// Systems of many rings, made by ringnet and written as LAMMPS text-dump
+// frames: the pair scan through the cell grid against the scan over all
+// pairs, and whole runs of catenscan (read, scan, outputs) with their time
+// and peak memory.
+//
+//   scale_bench [--quick] [--keep DIR] [--catenscan PATH] [S1 S1-3D S2 S3]   (all by default)
+//
+// S1: a 2-D lattice network (kinetoplast-like) of 20,000 rings of 100 beads
+//     (82 x 82 cells, 1.28% of the bonds left out), and of 5,000 (41 x 41)
+//     for the growth with N: whole runs with --matrix none on one thread and
+//     every thread, then the grid scan on one thread and every thread and
+//     the scan over all pairs on one thread. S1-3D: the same for a 3-D
+//     lattice (Olympic-gel-like) of 20,000 rings, 25 x 25 x 8 cells. S2: a
+//     melt of 200 rings of 1600 beads at density 0.85, whole runs. S3: a 2-D
+//     lattice network of 1,000 rings of 2,000 beads (2 x 10^6 atoms), whole
+//     runs. Time and peak resident memory of every whole run.
+// Each figure is the best of a few runs (the scans over all pairs: of one
+// or two). --keep DIR leaves the frames in DIR. --quick: one run each, S1 at
+// 5,000 rings only.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame_reader.h"
+#include "link_decision.h"
+#include "ring_grid.h"
+#include "network_system.h"
+#include "pair_scan.h"
+#include "run_state.h"
+#include "thread_team.h"
+
+namespace {
+
+double seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double best(int runs, const std::function<void()>& f) {
+    double t = 1e300;
+    for (int r = 0; r < runs; ++r) t = std::min(t, seconds(f));
+    return t;
+}
+
+Network build(NetworkSpec spec) {
+    Network net;
+    std::string reason;
+    if (!buildNetwork(spec, net, reason)) {
+        std::printf("ringnet refused: %s\n", reason.c_str());
+        std::exit(1);
+    }
+    return net;
+}
+
+// The frame as LAMMPS writes it: coordinates wrapped into the box with %g,
+// image flags, atoms by id.
+void writeDump(const Network& net, const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) std::exit(1);
+    const size_t atoms = net.position.size();
+    std::fprintf(out, "ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n%zu\nITEM: BOX BOUNDS pp pp pp\n", atoms);
+    for (int a = 0; a < 3; ++a) std::fprintf(out, "%g %g\n", net.low[a], net.high[a]);
+    std::fprintf(out, "ITEM: ATOMS id type x y z ix iy iz\n");
+    for (size_t i = 0; i < atoms; ++i) {
+        double x[3];
+        long image[3];
+        for (int a = 0; a < 3; ++a) {
+            const double box = net.high[a] - net.low[a];
+            image[a] = static_cast<long>(std::floor((net.position[i][a] - net.low[a]) / box));
+            x[a] = net.position[i][a] - image[a] * box;
+        }
+        std::fprintf(out, "%zu %d %g %g %g %ld %ld %ld\n", i + 1, net.type[i / net.beads], x[0], x[1], x[2], image[0],
+                     image[1], image[2]);
+    }
+    std::fclose(out);
+}
+
+// What the runs need to know of a system once its frame is written (the
+// system itself is freed, so that the whole runs start from a small
+// process: a child's peak memory counts what it shares with its parent).
+struct Shape {
+    int rings, beads;
+    long long atoms, links, fileBytes;
+};
+
+Shape writeFrame(Network net, const std::string& dir) {
+    writeDump(net, dir + "/dump.0");
+    struct stat st;
+    stat((dir + "/dump.0").c_str(), &st);
+    return Shape{net.rings, net.beads, static_cast<long long>(net.position.size()), net.links,
+                 static_cast<long long>(st.st_size)};
+}
+
+std::string scratch(const std::string& keep, const std::string& name) {
+    if (!keep.empty()) {
+        const std::string dir = keep + "/" + name;
+        mkdir(keep.c_str(), 0755);
+        mkdir(dir.c_str(), 0755);
+        return dir;
+    }
+    char dir[] = "/tmp/scale-bench-XXXXXX";
+    return mkdtemp(dir) ? dir : "";
+}
+
+struct WholeRun {
+    double seconds = 1e300;
+    long peakKb = 0;
+    bool ok = true;
+};
+
+// catenscan on the frame dir/dump.0, best of runs, with its peak resident memory.
+WholeRun wholeRun(const std::string& program, const std::string& dir, const Shape& net,
+                  const std::vector<std::string>& options, int runs) {
+    WholeRun w;
+    std::vector<std::string> args = {program, "dump.", "bench", "1", std::to_string(net.rings),
+                                     std::to_string(net.beads), "0", "100"};
+    args.insert(args.end(), options.begin(), options.end());
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage;
+        wait4(pid, &status, 0, &usage);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) w.ok = false;
+        w.seconds = std::min(w.seconds, t);
+        w.peakKb = std::max(w.peakKb, usage.ru_maxrss);
+    }
+    return w;
+}
+
+void report(const char* what, const WholeRun& w) {
+    std::printf("  %-44s %8.3f s  peak %7.1f MB%s\n", what, w.seconds, w.peakKb / 1024.0, w.ok ? "" : "  RUN FAILED");
+}
+
+// The frame read into the run state, as catenscan reads it.
+void load(const Shape& net, const std::string& path) {
+    N = net.rings;
+    Nbeads = net.beads;
+    k = 1;
+    allocateTables();
+    for (int n = 0; n < N; ++n) COMRing[n][0] = COMRing[n][1] = COMRing[n][2] = 0;
+    std::ifstream in(path);
+    std::string reason;
+    if (!readFrameBuffered(in, reason)) {
+        std::printf("  cannot read the frame: %s\n", reason.c_str());
+        std::exit(1);
+    }
+}
+
+struct ScanTimes {
+    double grid1, gridAll, allPairs, finding;
+    size_t linked;
+    bool same;
+};
+
+std::vector<int> scanOnce(const ScanSettings& settings) {
+    FrameResult result;
+    scanFrame(settings, result);
+    std::vector<int> pairs;
+    for (const LinkedPair& p : result.linked) pairs.insert(pairs.end(), {p.n, p.m});
+    return pairs;
+}
+
+ScanTimes scanTimes(int threads, int runs, int allPairRuns) {
+    ScanTimes t{};
+    ScanSettings settings;
+    std::vector<int> grid, threaded, all;
+    t.grid1 = best(runs, [&] { grid = scanOnce(settings); });
+    linkCounters.byExtent = linkCounters.bySingle = linkCounters.byDouble = linkCounters.byReference = 0;
+    scanOnce(settings);
+    t.finding = best(runs, [] { findNeighbourPairs(false); });
+    std::printf("  pairs within reach %zu of %lld; decided by extent %ld, single %ld, double %ld, straightforward %ld\n",
+                partners.size(), static_cast<long long>(N) * (N - 1) / 2, linkCounters.byExtent.load(),
+                linkCounters.bySingle.load(), linkCounters.byDouble.load(), linkCounters.byReference.load());
+    settings.threads = threads;
+    t.gridAll = best(runs, [&] { threaded = scanOnce(settings); });
+    settings.threads = 1;
+    settings.allPairs = true;
+    t.allPairs = best(allPairRuns, [&] { all = scanOnce(settings); });
+    t.linked = grid.size() / 2;
+    t.same = grid == all && threaded == all;
+    return t;
+}
+
+NetworkSpec lattice(int nx, int ny, int nz, int beads, double missing) {
+    NetworkSpec spec;
+    spec.kind = NetworkKind::lattice;
+    spec.beads = beads;
+    spec.cells[0] = nx;
+    spec.cells[1] = ny;
+    spec.cells[2] = nz;
+    spec.layered = nz > 1;
+    spec.missing = missing;
+    return spec;
+}
+
+const std::vector<std::string> everyThread = {"--threads", "0", "--matrix", "none"};
+const std::vector<std::string> oneThread = {"--matrix", "none"};
+
+// Whole runs, then the grid scan against the scan over all pairs in this
+// process; the grid scan's time on one thread.
+double latticeFigures(const NetworkSpec& spec, const char* name, const std::string& keep, const std::string& program,
+                      int runs, int allPairRuns) {
+    const std::string dir = scratch(keep, std::string(name) + "-" + std::to_string(spec.cells[0]));
+    const Shape shape = writeFrame(build(spec), dir);
+    std::printf("%s: lattice network of %d rings of %d beads (%lld atoms, %lld linked pairs), %d x %d x %d cells; "
+                "frame file %.1f MB\n", name, shape.rings, shape.beads, shape.atoms, shape.links, spec.cells[0],
+                spec.cells[1], spec.cells[2], shape.fileBytes / 1048576.0);
+    report("whole frame, 1 thread, --matrix none", wholeRun(program, dir, shape, oneThread, runs));
+    report("whole frame, every thread, --matrix none", wholeRun(program, dir, shape, everyThread, runs));
+    load(shape, dir + "/dump.0");
+    const ScanTimes t = scanTimes(availableProcessors(), runs, allPairRuns);
+    std::printf("  scan through the grid, 1 thread      %8.3f s  (%zu linked pairs%s; finding the pairs %.3f s)\n",
+                t.grid1, t.linked, t.same ? "" : ", RESULTS DIFFER", t.finding);
+    std::printf("  scan through the grid, %2d threads    %8.3f s\n", availableProcessors(), t.gridAll);
+    std::printf("  scan over all pairs, 1 thread        %8.3f s  ratio %.1f (target 20)\n", t.allPairs,
+                t.allPairs / t.grid1);
+    if (keep.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    return t.grid1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    std::string keep, program = CATENSCAN_BIN;
+    std::vector<std::string> only;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--quick") == 0) quick = true;
+        else if (std::strcmp(argv[a], "--keep") == 0 && a + 1 < argc) keep = argv[++a];
+        else if (std::strcmp(argv[a], "--catenscan") == 0 && a + 1 < argc) program = argv[++a];
+        else only.push_back(argv[a]);
+    }
+    auto wanted = [&](const char* name) {
+        if (only.empty()) return true;
+        for (const auto& o : only)
+            if (o == name) return true;
+        return false;
+    };
+    const int processors = availableProcessors();
+    const int runs = quick ? 1 : 3;
+    std::printf("scale benchmark: %d processors; best of %d runs\n", processors, runs);
+    if (wanted("S1")) {
+        // Lattices of the same structure, 1.28% of their bonds left out:
+        // 41 x 41 cells (5,000 rings) and 82 x 82 (20,000).
+        const double small = latticeFigures(lattice(41, 41, 1, 100, 0.0128), "S1", keep, program, runs, 1);
+        if (!quick) {
+            const double large = latticeFigures(lattice(82, 82, 1, 100, 0.0128), "S1", keep, program, runs, 2);
+            std::printf("S1: grid scan from 5,000 to 20,000 rings: %.2f x the time (target at most 5)\n", large / small);
+        }
+    }
+    if (wanted("S1-3D")) {
+        // Denser: the 3-D lattice's layers lie 1.35 ring radii apart, and a
+        // ring has some 60 others within reach.
+        latticeFigures(lattice(25, 25, 8, 100, 0), "S1-3D", keep, program, runs, 1);
+    }
+    if (wanted("S2")) {
+        NetworkSpec spec;
+        spec.kind = NetworkKind::melt;
+        spec.rings = 200;
+        spec.beads = 1600;
+        const std::string dir = scratch(keep, "S2");
+        const Shape shape = writeFrame(build(spec), dir);
+        std::printf("S2: melt of %d rings of %d beads at density 0.85 (%lld atoms); tables %.1f MB, frame file %.1f MB\n",
+                    shape.rings, shape.beads, shape.atoms, tableBytes(shape.rings, shape.beads) / 1048576.0,
+                    shape.fileBytes / 1048576.0);
+        report("whole frame, 1 thread, --matrix none", wholeRun(program, dir, shape, oneThread, quick ? 1 : 2));
+        report("whole frame, every thread, --matrix none", wholeRun(program, dir, shape, everyThread, runs));
+        if (keep.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    if (wanted("S3")) {
+        // 1,000 rings: 19 x 18 cells, 26 of the 684 bonds left out.
+        const NetworkSpec spec = lattice(19, 18, 1, 2000, 0.038);
+        const std::string dir = scratch(keep, "S3");
+        const Shape shape = writeFrame(build(spec), dir);
+        std::printf("S3: lattice network of %d rings of %d beads (%lld atoms, %lld linked pairs); tables %.1f MB, "
+                    "frame file %.1f MB\n", shape.rings, shape.beads, shape.atoms, shape.links,
+                    tableBytes(shape.rings, shape.beads) / 1048576.0, shape.fileBytes / 1048576.0);
+        report("whole frame, 1 thread, --matrix none", wholeRun(program, dir, shape, oneThread, quick ? 1 : 2));
+        report("whole frame, every thread, --matrix none", wholeRun(program, dir, shape, everyThread, runs));
+        if (keep.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    return 0;
+}

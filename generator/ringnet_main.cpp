@@ -1,0 +1,68 @@
+// ringnet: LAMMPS data files of many rings, linked or not: a chain of rings
+// each linked to the next, a periodic lattice network, an unlinked melt.
+//
+// Usage: ringnet chain|lattice|melt OUTPUT [options] (ringnet alone lists them)
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "network_file.h"
+#include "network_options.h"
+#include "network_system.h"
+
+namespace {
+
+void say(const std::string& line) { std::cout << line << std::endl; }
+
+int run(int argc, char** argv) {
+    NetworkSpec spec;
+    std::string message;
+    if (!readNetworkSpec(argc, argv, spec, message)) {
+        say(message);
+        if (argc < 3) say(networkUsage);
+        return 2;
+    }
+    // Everything is built and checked before the output is opened, so that a
+    // refusal leaves an existing file alone.
+    Network net;
+    if (!buildNetwork(spec, net, message)) {
+        say(message);
+        return 2;
+    }
+    std::FILE* out = std::fopen(spec.output.c_str(), "w");
+    if (!out) {
+        say("cannot create " + spec.output + ": " + std::strerror(errno));
+        return 1;
+    }
+    const bool written = writeNetworkFile(out, net);
+    const int err = errno;
+    if (std::fclose(out) != 0 || !written) {
+        say("cannot write " + spec.output + ": " + std::strerror(written ? errno : err));
+        // A file cut short is no starting configuration: removed, unless it
+        // is not a file of its own (a device, say).
+        struct stat st;
+        if (::stat(spec.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(spec.output.c_str());
+        return 1;
+    }
+    say(net.title);
+    say("written to " + spec.output + ": " + std::to_string(static_cast<long long>(net.rings) * net.beads) +
+        " atoms, " + std::to_string(net.links) + " linked pairs, box " + lengthText(net.high[0] - net.low[0]) + " x " +
+        lengthText(net.high[1] - net.low[1]) + " x " + lengthText(net.high[2] - net.low[2]) + "; for catenscan N " +
+        std::to_string(net.rings) + ", Nbeads " + std::to_string(net.beads));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        say(std::string("ringnet: ") + e.what());
+        return 1;
+    }
+}
