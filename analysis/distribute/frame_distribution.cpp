@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console.h"
+#include "ending_signals.h"
 #include "frame_intake.h"
 #include "frame_loop.h"
 #include "frame_messages.h"
@@ -43,7 +44,7 @@ int processes() {
 
 // Waiting without spinning: a process that waits leaves its processor to
 // the scanning threads (several processes may share a machine).
-void pause() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
+void idle() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
 
 bool probe(int source, int tag, MPI_Status& status) {
     int found = 0;
@@ -177,6 +178,7 @@ void scanHere(Window& w, Slot& s, const ScanSettings& settings) {
     std::atomic<bool> finished{false};
     std::exception_ptr failure;
     std::thread scanner([&] {
+        holdEndingSignals();  // taken by the thread that writes, between its writes
         try {
             scanFrame(settings, s.result);
         } catch (...) {
@@ -189,7 +191,7 @@ void scanHere(Window& w, Slot& s, const ScanSettings& settings) {
         int flag = 0;
         for (Slot& o : w.slots)
             if (o.send != MPI_REQUEST_NULL) MPI_Test(&o.send, &flag, MPI_STATUS_IGNORE);
-        pause();
+        idle();
     }
     scanner.join();
     install(held);
@@ -229,7 +231,7 @@ void tellScanners(const Start& start) {
 void stopScanners(Window& w) {
     while (std::any_of(w.inFlight.begin(), w.inFlight.end(), [](int n) { return n > 0; })) {
         receiveResults(w);
-        pause();
+        idle();
     }
     for (Slot& s : w.slots)
         if (s.send != MPI_REQUEST_NULL) MPI_Wait(&s.send, MPI_STATUS_IGNORE);
@@ -290,7 +292,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
             else scanHere(w, *s, settings);  // every other process has its fill
             continue;
         }
-        pause();  // every frame held is under scan
+        idle();  // every frame held is under scan
     }
     stopScanners(w);
     writeConsole(closeFrameSource());
@@ -317,7 +319,7 @@ int serveFrames() {
     FrameResult result;
     for (;;) {
         MPI_Status status;
-        while (!probe(0, MPI_ANY_TAG, status)) pause();
+        while (!probe(0, MPI_ANY_TAG, status)) idle();
         if (status.MPI_TAG != frameTag) {
             MPI_Recv(nullptr, 0, MPI_DOUBLE, 0, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
             return 0;

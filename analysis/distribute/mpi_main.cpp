@@ -1,18 +1,26 @@
 // catenscan as one MPI job: `mpirun -np P catenscan <arguments>` writes what
 // one process writes. Process 0 runs the program; the others scan frames.
 #include <mpi.h>
+#include <pthread.h>
 
 #include <iostream>
 #include <new>
 
 #include "driver.h"
+#include "ending_signals.h"
 #include "frame_distribution.h"
 #include "frame_loop.h"
 
 int main(int argc, char** argv) {
+    // The threads that MPI starts hold the signals that end a run, so that
+    // one of them (mpirun's SIGTERM when the job is aborted) is taken by
+    // this thread between its writes: whole lines stay on disk.
+    holdEndingSignals();
     // Only the main thread of a process talks to the others.
     int provided = 0;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+    const sigset_t ending = endingSignals();
+    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
     int rank = 0, size = 1;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &size);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "ending_signals.h"
 #include "frame_source.h"
 #include "run_state.h"
 
@@ -67,6 +68,7 @@ void readAhead(int64_t index) {
     aheadIndex = index;
     try {
         reader = std::thread([index] {
+            holdEndingSignals();  // taken by the thread that writes, between its writes
             try {
                 intake(index, ahead);
             } catch (...) {
