@@ -26,7 +26,9 @@ namespace {
 
 enum Tag { frameTag = 1, resultTag = 2, stopTag = 3 };
 
-// What process 0 tells the others before the first frame.
+// What process 0 tells the others before the first frame: all that the scan
+// takes besides the frame itself. (An option that changes the scan must be
+// part of ScanSettings to reach the scanning processes.)
 struct Start {
     int32_t go = 0;  // 0: no frame will come
     int32_t rings = 0, beads = 0;

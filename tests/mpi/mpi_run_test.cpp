@@ -71,7 +71,7 @@ Outcome runIn(const std::vector<std::string>& command, const std::vector<std::st
 }
 
 // The inputs: the bundled trajectories and the generated one with its faults.
-enum class Input { synthetic, hopf, faultyFiles, faultyTrajectory, faultyMolecules };
+enum class Input { synthetic, hopf, faultyFiles, faultyTrajectory, faultyMolecules, linkedLines, noMatrix };
 
 struct Case {
     Input input;
@@ -84,7 +84,9 @@ std::string inputName(Input i) {
         case Input::hopf: return "Hopf";
         case Input::faultyFiles: return "FaultyFiles";
         case Input::faultyTrajectory: return "FaultyTrajectory";
-        default: return "FaultyMolecules";
+        case Input::faultyMolecules: return "FaultyMolecules";
+        case Input::linkedLines: return "MatrixLinked";
+        default: return "MatrixNone";
     }
 }
 
@@ -105,6 +107,8 @@ std::vector<std::string> runArguments(Input i) {
         const std::vector<std::string> outputs = everyPhysicsOutput();
         a.insert(a.end(), outputs.begin(), outputs.end());
         if (molecules) a.insert(a.end(), {"--rings", "mol"});
+        if (i == Input::linkedLines) a.insert(a.end(), {"--matrix", "linked"});
+        if (i == Input::noMatrix) a.insert(a.end(), {"--matrix", "none"});
         made[i] = a;
     }
     return made[i];
@@ -147,6 +151,8 @@ std::vector<Case> everyCase() {
         for (int p = 1; p <= 4; ++p)
             for (int t = 1; t <= 2; ++t) cases.push_back({i, p, t});
     for (int p : {2, 3}) cases.push_back({Input::faultyMolecules, p, 2});
+    cases.push_back({Input::linkedLines, 3, 1});
+    cases.push_back({Input::noMatrix, 2, 2});
     return cases;
 }
 
