@@ -162,23 +162,35 @@ INSTANTIATE_TEST_SUITE_P(Runs, MpiRun, ::testing::ValuesIn(everyCase()),
                                     std::to_string(info.param.threads);
                          });
 
-// A refused run is refused as one process refuses it, with its status.
-TEST(MpiRefusal, RefusedLikeOneProcess) {
+// Runs without frames to hand out end as in one process, with its status:
+// a refused run, no frame asked for, no rings, a first frame not there,
+// --help.
+TEST(MpiEdges, EndLikeOneProcess) {
     NEED_MPIRUN();
-    const std::vector<std::string> args = {"dump.", "x", "3", "-4", "10", "0", "1000"};
-    std::vector<std::string> plain = {CATENSCAN_PLAIN_BIN};
-    plain.insert(plain.end(), args.begin(), args.end());
-    const Outcome one = runIn(plain, {});
-    std::vector<std::string> command = {mpirunPath()};
-    const std::vector<std::string> m = mpirunOptions(3);
-    command.insert(command.end(), m.begin(), m.end());
-    command.push_back(CATENSCAN_MPI_BIN);
-    command.insert(command.end(), args.begin(), args.end());
-    const Outcome o = runIn(command, {});
-    EXPECT_EQ(one.run.status, 2);
-    EXPECT_EQ(o.run.status, 2) << o.run.err;
-    EXPECT_EQ(o.run.out, one.run.out);
-    EXPECT_EQ(o.files, one.files);
+    const std::string synthetic = std::string(EXAMPLES_DIR) + "/synthetic/dump.";
+    const std::vector<std::pair<std::vector<std::string>, int>> table = {
+        {{"dump.", "x", "3", "-4", "10", "0", "1000"}, 2},
+        {{synthetic, "y", "0", "4", "40", "0", "1000"}, 0},
+        {{synthetic, "z", "3", "0", "40", "0", "1000"}, 0},
+        {{synthetic, "w", "3", "4", "40", "7", "1000"}, 0},
+        {{"--help"}, 0},
+    };
+    for (const auto& [args, status] : table) {
+        const std::string label = args.size() > 1 ? args[1] : args[0];
+        std::vector<std::string> plain = {CATENSCAN_PLAIN_BIN};
+        plain.insert(plain.end(), args.begin(), args.end());
+        const Outcome one = runIn(plain, {});
+        std::vector<std::string> command = {mpirunPath()};
+        const std::vector<std::string> m = mpirunOptions(3);
+        command.insert(command.end(), m.begin(), m.end());
+        command.push_back(CATENSCAN_MPI_BIN);
+        command.insert(command.end(), args.begin(), args.end());
+        const Outcome o = runIn(command, {});
+        EXPECT_EQ(one.run.status, status) << label;
+        EXPECT_EQ(o.run.status, status) << label << o.run.err;
+        EXPECT_EQ(o.run.out, one.run.out) << label;
+        EXPECT_EQ(o.files, one.files) << label;
+    }
 }
 
 // The process ids of the children of parent whose environment names MPI
