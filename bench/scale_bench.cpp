@@ -239,6 +239,14 @@ double latticeFigures(const NetworkSpec& spec, const char* name, const std::stri
     std::printf("  scan over all pairs, 1 thread        %8.3f s  ratio %.1f (target 20)\n", t.allPairs,
                 t.allPairs / t.grid1);
     if (keep.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    // The scan over all pairs listed N(N-1)/2 partners (800 MB at 20,000
+    // rings): given back, with the tables, so that the whole runs forked
+    // after this start from a small process (a child's peak counts the
+    // parent's memory until it execs).
+    std::vector<int>().swap(partners);
+    N = 0;
+    Nbeads = 1;
+    allocateTables();
     return t.grid1;
 }
 

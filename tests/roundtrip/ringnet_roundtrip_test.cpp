@@ -38,6 +38,8 @@ const System systems[] = {
     {"Melt", {"--rings", "12", "--beads", "40", "--seed", "9"}, "melt"},
 };
 
+void PrintTo(const System& s, std::ostream* out) { *out << s.name; }
+
 // What ringnet says it wrote: rings, beads per ring, linked pairs.
 struct Written {
     int rings = 0, beads = 0;
