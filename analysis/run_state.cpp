@@ -23,6 +23,7 @@ double TotalLinking = 0;
 
 double (*stagedPosition)[3] = nullptr;
 double (*stagedCentre)[3] = nullptr;
+double stagedLength[3] = {0, 0, 0};
 
 size_t tableBytes(int64_t rings, int64_t beads) {
     if (rings < 0 || beads < 0) return 0;
@@ -69,4 +70,7 @@ bool allocateTables() {
 void commitStagedFrame() {
     std::swap(position, stagedPosition);
     std::swap(COMRing, stagedCentre);
+    Lx = stagedLength[0];
+    Ly = stagedLength[1];
+    Lz = stagedLength[2];
 }

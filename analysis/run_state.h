@@ -43,8 +43,10 @@ size_t tableBytes(int64_t rings, int64_t beads);
 // zeroed, every ring of Nbeads beads; false when they cannot be had.
 bool allocateTables();
 
-// The table where the reader puts a frame before it is whole (same layout
-// as position and COMRing), and the exchange that makes it the current one.
+// The tables where the reader puts a frame before it is whole (same layout
+// as position and COMRing, and its box lengths), and the exchange that makes
+// it the current one.
 extern double (*stagedPosition)[3];
 extern double (*stagedCentre)[3];
+extern double stagedLength[3];
 void commitStagedFrame();

@@ -2,12 +2,13 @@
 # Installs the Debian packages that the build needs (compiler, CMake, zlib
 # and libzstd for compressed dumps); with --tests also those of the test
 # suite (GoogleTest, the LAMMPS engine, MDAnalysis for the cross-check of
-# the column reading, matplotlib for the plot script); with --fuzz those of the fuzzing
-# build (clang and its sanitizer runtimes).
+# the column reading, matplotlib for the plot script, Open MPI for the MPI
+# build of catenscan and its runs under mpirun); with --fuzz those of the
+# fuzzing build (clang and its sanitizer runtimes).
 set -euo pipefail
 need=(cmake g++ make zlib1g-dev libzstd-dev)
 case "${1:-}" in
-  --tests) need+=(libgtest-dev lammps python3-mdanalysis python3-matplotlib python3-numpy) ;;
+  --tests) need+=(libgtest-dev lammps python3-mdanalysis python3-matplotlib python3-numpy openmpi-bin libopenmpi-dev) ;;
   --fuzz) need+=(clang libclang-rt-14-dev) ;;
 esac
 missing=()

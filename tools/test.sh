@@ -19,3 +19,21 @@ fi
 cmake -S "$root" -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+# The MPI build (catenscan against Open MPI) and its tests under mpirun,
+# in the optimised pass only: Open MPI's own allocations are not ours to
+# sanitize.
+if [ "${1:-}" != "--sanitize" ]; then
+  if ! command -v mpicxx >/dev/null || ! command -v mpirun >/dev/null; then
+    if [ "${CI:-}" = "true" ]; then
+      echo "Open MPI is missing (openmpi-bin, libopenmpi-dev): the MPI build cannot be tested" >&2
+      exit 1
+    fi
+    echo "MPI build skipped: Open MPI (openmpi-bin, libopenmpi-dev) is not installed"
+    exit 0
+  fi
+  mpibuild="$root/build/mpi"
+  cmake -S "$root" -B "$mpibuild" -DCMAKE_BUILD_TYPE=Release -DRINGTOOLS_MPI=ON -DRINGTOOLS_WERROR=ON >/dev/null
+  cmake --build "$mpibuild" -j"$(nproc)" --target mpi_tests
+  ctest --test-dir "$mpibuild" --output-on-failure -j"$(nproc)" -R '^mpi\.'
+fi

@@ -225,13 +225,14 @@ inline bool tiltOf(const std::string& rest, double& tilt) {
 
 }  // namespace frame_layout
 
-// Reads the records below header from src into the staging tables; on
-// success the run state (Lx, Ly, Lz, position, COMRing, and with --rings
-// mol the rings) takes them over. Returns false, with the reason naming the
-// header line or record, when the frame cannot be read completely; the run
-// state is then left as the last frame read in full left it.
+// Reads the records below header from src into the staging tables
+// (stagedPosition, stagedCentre, stagedLength; with --rings mol the rings
+// when they are not yet known), leaving the current frame as it is, so that
+// it can still be scanned while the next one is read. Returns false, with
+// the reason naming the header line or record, when the frame cannot be
+// read completely.
 template <class Source>
-bool readFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false) {
+bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false) {
     using namespace frame_layout;
     // An atoms line cut off by the end of the input names no columns: the
     // records, if any were meant, are not there either.
@@ -296,9 +297,16 @@ bool readFrameBody(Source& src, const FrameHeader& header, std::string& reason, 
         return false;
     }
     // Along an axis that is not periodic no ring is moved to another image.
-    Lx = box.periodic[0] ? box.length[0] : 0;
-    Ly = box.periodic[1] ? box.length[1] : 0;
-    Lz = box.periodic[2] ? box.length[2] : 0;
+    for (int a = 0; a < 3; ++a) stagedLength[a] = box.periodic[a] ? box.length[a] : 0;
+    return true;
+}
+
+// The same, and on success the run state (Lx, Ly, Lz, position, COMRing)
+// takes the frame over; the run state is otherwise left as the last frame
+// read in full left it.
+template <class Source>
+bool readFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false) {
+    if (!stageFrameBody(src, header, reason, toTheEnd)) return false;
     commitStagedFrame();
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "file_pattern.h"
 #include "frame_layout.h"
+#include "run_state.h"
 #include "input_file.h"
 #include "token_source.h"
 
@@ -294,10 +295,17 @@ bool chooseFrame(int64_t f, FrameChoice& choice) {
 }
 
 bool readChosenFrame(FrameHeader& header, std::string& reason) {
+    if (!stageChosenFrame(header, reason)) return false;
+    commitStagedFrame();
+    return true;
+}
+
+bool stageChosenFrame(FrameHeader& header, std::string& reason) {
     if (form == SourceForm::stem) {
         ReadRules rules;
         rules.toTheEnd = input.compression != Compression::none;
-        const bool ok = readFrameFrom(*tokens, header, reason, rules);
+        const bool ok = readFrameHeader(*tokens, rules, header, reason) &&
+                        stageFrameBody(*tokens, header, reason, rules.toTheEnd);
         closeInputFile(input);
         tokens.reset();
         fileOpen = false;
@@ -305,7 +313,7 @@ bool readChosenFrame(FrameHeader& header, std::string& reason) {
     }
     bool ok = chosenHeaderRead;
     if (!ok) reason = chosenFailure;
-    else ok = readFrameBody(*tokens, chosen, reason, input.compression != Compression::none);
+    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none);
     header = chosen;
     // A frame broken off part-way: the next one is found by its first line.
     if (!ok) {

@@ -48,6 +48,10 @@ bool chooseFrame(int64_t f, FrameChoice& choice);
 // the frame's TIMESTEP and box bounds as read.
 bool readChosenFrame(FrameHeader& header, std::string& reason);
 
+// The same into the staging tables only (commitStagedFrame makes it the
+// current frame): the frame under scan stays as it is meanwhile.
+bool stageChosenFrame(FrameHeader& header, std::string& reason);
+
 // Lines on the file still open at the end of the run (its frames passed
 // over so far); closes it.
 std::string closeFrameSource();

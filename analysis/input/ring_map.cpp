@@ -13,12 +13,14 @@ bool known = false;
 // dense enough, else the pairs sorted by id.
 std::vector<int64_t> direct;  // slot of id, at index id
 std::vector<std::pair<int64_t, int64_t>> sorted;
+std::vector<int64_t> idOfSlot;  // atom id of each slot; 0 where no bead
 
 }  // namespace
 
 int64_t setRings(const std::vector<std::vector<int64_t>>& rings) {
     direct.clear();
     sorted.clear();
+    idOfSlot.assign(static_cast<size_t>(N) * static_cast<size_t>(Nbeads), 0);
     int64_t most = 0;
     size_t atoms = 0;
     for (size_t n = 0; n < rings.size(); ++n) {
@@ -31,6 +33,7 @@ int64_t setRings(const std::vector<std::vector<int64_t>>& rings) {
     for (size_t n = 0; n < rings.size(); ++n) {
         for (size_t j = 0; j < rings[n].size(); ++j) {
             const int64_t slot = static_cast<int64_t>(n) * Nbeads + static_cast<int64_t>(j);
+            idOfSlot[static_cast<size_t>(slot)] = rings[n][j];
             if (!dense) {
                 sorted.emplace_back(rings[n][j], slot);
                 continue;
@@ -46,6 +49,11 @@ int64_t setRings(const std::vector<std::vector<int64_t>>& rings) {
         if (sorted[i].first == sorted[i - 1].first) return sorted[i].first;
     known = true;
     return 0;
+}
+
+int64_t atomOfSlot(int64_t slot) {
+    if (ringRule == RingRule::byId || static_cast<uint64_t>(slot) >= idOfSlot.size()) return slot + 1;
+    return idOfSlot[static_cast<size_t>(slot)];
 }
 
 bool ringsKnown() { return ringRule != RingRule::byMolecule || known; }

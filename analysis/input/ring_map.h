@@ -42,5 +42,9 @@ bool ringsFromMolecules(std::vector<MoleculeAtom>& atoms, std::string& reason);
 // Forgets the rings set (before a frame that sets them is taken over).
 void forgetRings();
 
+// The atom id of a slot's bead, as the frames number it (slot + 1 by
+// default), so that files written per bead match the trajectory's atoms.
+int64_t atomOfSlot(int64_t slot);
+
 // The ring of a slot.
 inline int64_t ringOfSlot(int64_t slot, int32_t beads) { return slot < 0 ? -1 : slot / beads; }

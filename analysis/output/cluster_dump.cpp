@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "line_file.h"
+#include "ring_map.h"
 #include "run_state.h"
 
 namespace {
@@ -67,7 +68,7 @@ bool writeClusterDump(const std::string& name, int64_t step, const double low[3]
         tail += '\n';
         const double (*beads)[3] = ringBeads(n);
         for (int j = 0; j < ringSize[n]; ++j) {
-            appendInteger(out, static_cast<int64_t>(n) * Nbeads + j + 1);
+            appendInteger(out, atomOfSlot(static_cast<int64_t>(n) * Nbeads + j));
             out += ' ';
             appendInteger(out, static_cast<int64_t>(n) + 1);
             out += " 1";

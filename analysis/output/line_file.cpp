@@ -1,11 +1,14 @@
 #include "line_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+
+#include "ending_signals.h"
 
 bool createLineFile(LineFile& f, const std::string& name) {
     f.name = name;
@@ -17,7 +20,20 @@ bool createLineFile(LineFile& f, const std::string& name) {
     return false;
 }
 
+static bool writeHeld(LineFile& f);
+
 bool writeLines(LineFile& f) {
+    if (f.pending.empty()) return true;
+    // A signal that would end the process waits until the block is on disk.
+    const sigset_t held = endingSignals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    const bool written = writeHeld(f);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return written;
+}
+
+static bool writeHeld(LineFile& f) {
     const char* data = f.pending.data();
     const size_t size = f.pending.size();
     size_t done = 0;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "ending_signals.h"
+
 namespace {
 
 // Helper threads, started when first needed and kept for the rest of the
@@ -26,6 +28,7 @@ struct Helpers {
 Helpers* helpers = nullptr;
 
 void helperLoop(int self) {
+    holdEndingSignals();
     long seen = 0;
     std::unique_lock<std::mutex> held(helpers->lock);
     for (;;) {

@@ -1,5 +1,8 @@
-// A run killed part-way leaves a matrix file of complete lines: the header,
-// every finished frame in full, and at most part of the frame under way.
+// A run stopped part-way by a signal leaves a matrix file of complete
+// lines: the header, every finished frame in full, and at most part of the
+// frame under way. SIGKILL cannot be held off while a block is written: it
+// may cut the last line, but only where the kernel stops a write, at a page
+// boundary of the file; every line before the cut is whole.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +18,10 @@
 
 namespace {
 
-TEST(InterruptedRun, KilledRunLeavesOnlyCompleteLines) {
+class InterruptedRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptedRun, LeavesOnlyCompleteLines) {
+    const int signal = GetParam();
     const int rings = 40, frames = 5000;
     const std::string dir = makeScratchDir();
     std::vector<Ring> layout;
@@ -50,13 +56,18 @@ TEST(InterruptedRun, KilledRunLeavesOnlyCompleteLines) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no progress";
     }
     ASSERT_TRUE(stillRunning) << "the run ended before it could be interrupted";
-    kill(pid, SIGKILL);
+    kill(pid, signal);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
 
-    const std::string m = readFile(dir + "/LinkingMatrix_k");
+    std::string m = readFile(dir + "/LinkingMatrix_k");
     ASSERT_EQ(m.substr(0, 13), "#time n m lk\n");
+    if (signal == SIGKILL && m.back() != '\n') {
+        EXPECT_EQ(m.size() % 4096, 0u) << "a line cut elsewhere than where a write can stop";
+        m.erase(m.rfind('\n') + 1);
+    }
     ASSERT_EQ(m.back(), '\n') << "the last line is incomplete";
     std::istringstream lines(m.substr(13));
     std::string line;
@@ -71,5 +82,13 @@ TEST(InterruptedRun, KilledRunLeavesOnlyCompleteLines) {
     EXPECT_LT(index, frames * frameLines);
     removeTree(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM  ? "Term"
+                                                : info.param == SIGINT ? "Int"
+                                                : info.param == SIGHUP ? "Hup"
+                                                                       : "Kill");
+                         });
 
 }  // namespace

@@ -242,6 +242,34 @@ TEST_F(Measure, ClusterDumpDrawsEachComponentWhole) {
     for (int ring = 0; ring < 5; ++ring) EXPECT_NEAR(centre[ring][0], expectedX[ring], 1e-9) << ring;
 }
 
+TEST_F(Measure, ClusterDumpKeepsTheAtomIdsOfRingsByMolecule) {
+    // Molecule 1 (ring 0) holds atoms 101 to 124, molecule 2 atoms 1 to 24:
+    // the dump names each bead by its own atom id, ring by ring.
+    const std::vector<Ring> rings = {h({0, 0, 0}), x({1.5, 0, 0})};
+    std::string text = "ITEM: TIMESTEP\n5\nITEM: NUMBER OF ATOMS\n48\nITEM: BOX BOUNDS pp pp pp\n"
+                       "-10 10\n-10 10\n-10 10\nITEM: ATOMS id mol type xu yu zu\n";
+    for (int ring = 1; ring >= 0; --ring)
+        for (int j = 0; j < beads; ++j) {
+            const Bead& b = rings[ring][j];
+            text += std::to_string((ring ? 1 : 101) + j) + " " + std::to_string(ring + 1) + " 1 " +
+                    std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]) + "\n";
+        }
+    writeFile(dir + "/f0", text);
+    const RunResult r = run(1, 2, {"--rings", "mol", "--clusters", "c."});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Nlinking = 1"), std::string::npos) << r.out;
+    std::istringstream in(file("c.5"));
+    std::string line;
+    for (int i = 0; i < 9; ++i) std::getline(in, line);
+    for (int atom = 0; atom < 2 * beads; ++atom) {
+        ASSERT_TRUE(std::getline(in, line));
+        long id = 0, mol = 0;
+        std::istringstream(line) >> id >> mol;
+        EXPECT_EQ(id, atom < beads ? 101 + atom : 1 + atom - beads) << line;
+        EXPECT_EQ(mol, atom < beads ? 1 : 2) << line;
+    }
+}
+
 TEST_F(Measure, MalformedFileOptionsAreRefusedBeforeAnyFile) {
     ASSERT_EQ(::mkdir((dir + "/out").c_str(), 0755), 0);
     putFrame(0, 0, -10, 10, {h({0, 0, 0}), x({1.5, 0, 0})});

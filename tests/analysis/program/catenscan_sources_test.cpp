@@ -125,11 +125,15 @@ TEST_F(Sources, TheSameFramesGiveTheSameResultsInEveryForm) {
     put("restart/traj-1.lammpstrj", trajectoryFrame(2, 2000) + trajectoryFrame(3, 3000) + trajectoryFrame(4, 4000));
 
     const std::vector<std::string> tail = {"6", "6", "24", "0"};
+    // The physics files too: their frame numbers and steps come from each
+    // frame's own header, whatever the source.
+    const std::vector<std::string> physics = {"--pairs", "p", "--network", "n", "--events", "e", "--lifetimes", "l"};
     auto args = [&](const std::string& datain, const std::string& deltaT, std::vector<std::string> options = {}) {
         std::vector<std::string> a = {datain, "s"};
         a.insert(a.end(), tail.begin(), tail.end());
         a.push_back(deltaT);
         a.insert(a.end(), options.begin(), options.end());
+        a.insert(a.end(), physics.begin(), physics.end());
         return a;
     };
     const Outcome stem = runOn(source, args("src/d", "1000"));
@@ -138,6 +142,8 @@ TEST_F(Sources, TheSameFramesGiveTheSameResultsInEveryForm) {
     EXPECT_EQ(stem.run.out.find("Nlinking = 0\n"), std::string::npos) << "linked pairs in every frame";
     EXPECT_TRUE(stem.files.count("TLink/LinkedConfigs_s-k0_0-1.xyz"));
     EXPECT_TRUE(stem.files.count("TLink/LinkedConfigs_s-k0_2-3.xyz"));
+    ASSERT_TRUE(stem.files.count("p"));
+    EXPECT_NE(stem.files.at("p").find("\n4 4000 "), std::string::npos) << stem.files.at("p");
 
     // Compressed files under the stem: every byte the same, names included.
     const Outcome gz = runOn(source, args("src/gz/d", "1000"));

@@ -1,0 +1,334 @@
+#include "frame_distribution.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <new>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "console.h"
+#include "ending_signals.h"
+#include "frame_intake.h"
+#include "frame_loop.h"
+#include "frame_messages.h"
+#include "frame_source.h"
+#include "measurements.h"
+#include "run_state.h"
+
+namespace {
+
+enum Tag { frameTag = 1, resultTag = 2, stopTag = 3 };
+
+// What process 0 tells the others before the first frame: all that the scan
+// takes besides the frame itself. (An option that changes the scan must be
+// part of ScanSettings to reach the scanning processes.)
+struct Start {
+    int32_t go = 0;  // 0: no frame will come
+    int32_t rings = 0, beads = 0;
+    ScanSettings settings;
+};
+static_assert(std::is_trivially_copyable<Start>::value, "the settings travel as bytes");
+
+bool released = false;
+
+int processes() {
+    int size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    return size;
+}
+
+// Waiting without spinning: a process that waits leaves its processor to
+// the scanning threads (several processes may share a machine).
+void idle() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
+
+bool probe(int source, int tag, MPI_Status& status) {
+    int found = 0;
+    MPI_Iprobe(source, tag, MPI_COMM_WORLD, &found, &status);
+    return found != 0;
+}
+
+void receiveDoubles(const MPI_Status& status, std::vector<double>& message) {
+    int count = 0;
+    MPI_Get_count(&status, MPI_DOUBLE, &count);
+    message.resize(static_cast<size_t>(count));
+    MPI_Recv(message.data(), count, MPI_DOUBLE, status.MPI_SOURCE, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+}
+
+// The current frame of the run state, held aside while another is put there.
+struct Tables {
+    double (*position)[3];
+    double (*centre)[3];
+    int32_t* sizes;
+    double length[3];
+};
+
+Tables current() { return Tables{position, COMRing, ringSize, {Lx, Ly, Lz}}; }
+
+void install(const Tables& t) {
+    position = t.position;
+    COMRing = t.centre;
+    ringSize = t.sizes;
+    Lx = t.length[0];
+    Ly = t.length[1];
+    Lz = t.length[2];
+}
+
+Tables tablesOf(std::vector<double>& message, std::vector<int32_t>& sizes) {
+    FrameView view;
+    viewFrame(message, view, sizes);
+    return Tables{view.position, view.centre, sizes.data(), {view.length[0], view.length[1], view.length[2]}};
+}
+
+// A frame of the window of process 0, from its reading to its outputs.
+struct Slot {
+    FrameIn in;
+    std::vector<double> frame;  // the packed frame (released once no output needs it)
+    std::vector<int32_t> sizes;
+    FrameResult result;
+    int owner = -1;  // the process that scans it
+    bool done = false;
+    MPI_Request send = MPI_REQUEST_NULL;
+};
+
+struct Window {
+    std::deque<Slot> slots;
+    std::vector<int> inFlight;  // frames handed to each process, not yet returned
+    int64_t nextIndex = 0;
+    bool readEnded = false;
+    size_t most = 0;  // frames held at most
+};
+
+Slot* slotOf(Window& w, int64_t index) {
+    if (w.slots.empty()) return nullptr;
+    const int64_t offset = index - w.slots.front().in.index;
+    if (offset < 0 || offset >= static_cast<int64_t>(w.slots.size())) return nullptr;
+    return &w.slots[static_cast<size_t>(offset)];
+}
+
+// Snapshots (first frame) and cluster dumps write the coordinates.
+bool outputsNeedBeads(const Slot& s) { return s.in.index == 0 || !measureFiles.clusters.empty(); }
+
+void finishSlot(Slot& s) {
+    s.done = true;
+    if (s.send != MPI_REQUEST_NULL) MPI_Wait(&s.send, MPI_STATUS_IGNORE);
+    if (!outputsNeedBeads(s)) std::vector<double>().swap(s.frame);
+}
+
+// Takes every result that has arrived.
+void receiveResults(Window& w) {
+    MPI_Status status;
+    std::vector<double> message;
+    while (probe(MPI_ANY_SOURCE, resultTag, status)) {
+        receiveDoubles(status, message);
+        int64_t index = -1;
+        FrameResult result;
+        Slot* s = unpackResult(message, index, result) ? slotOf(w, index) : nullptr;
+        if (!s || s->done || s->owner != status.MPI_SOURCE) continue;  // not one that was asked for
+        s->result = std::move(result);
+        --w.inFlight[static_cast<size_t>(status.MPI_SOURCE)];
+        finishSlot(*s);
+    }
+}
+
+// Reads the next frame in order into a slot of its own.
+void readNext(Window& w) {
+    w.slots.emplace_back();
+    Slot& s = w.slots.back();
+    takeFrame(w.nextIndex++, s.in);
+    if (s.in.state == Intake::staged) {
+        commitStagedFrame();
+        packFrame(s.in.index, s.frame);
+    } else {
+        s.done = true;
+    }
+    if (s.in.state == Intake::absent || w.nextIndex >= Kmax) w.readEnded = true;
+}
+
+Slot* unassigned(Window& w) {
+    for (Slot& s : w.slots)
+        if (!s.done && s.owner < 0) return &s;
+    return nullptr;
+}
+
+int freeProcess(const Window& w) {
+    int best = -1;
+    for (size_t r = 1; r < w.inFlight.size(); ++r)
+        if (w.inFlight[r] < framesPerProcess && (best < 0 || w.inFlight[r] < w.inFlight[static_cast<size_t>(best)]))
+            best = static_cast<int>(r);
+    return best;
+}
+
+void handOut(Window& w, Slot& s, int r) {
+    s.owner = r;
+    ++w.inFlight[static_cast<size_t>(r)];
+    MPI_Isend(s.frame.data(), static_cast<int>(s.frame.size()), MPI_DOUBLE, r, frameTag, MPI_COMM_WORLD, &s.send);
+}
+
+// Process 0 scans a frame itself, on a thread of its own, while this one
+// keeps the messages going (results come in, frames handed out go through).
+void scanHere(Window& w, Slot& s, const ScanSettings& settings) {
+    s.owner = 0;
+    const Tables held = current();
+    install(tablesOf(s.frame, s.sizes));
+    std::atomic<bool> finished{false};
+    std::exception_ptr failure;
+    std::thread scanner([&] {
+        holdEndingSignals();  // taken by the thread that writes, between its writes
+        try {
+            scanFrame(settings, s.result);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+    });
+    while (!finished) {
+        receiveResults(w);
+        int flag = 0;
+        for (Slot& o : w.slots)
+            if (o.send != MPI_REQUEST_NULL) MPI_Test(&o.send, &flag, MPI_STATUS_IGNORE);
+        idle();
+    }
+    scanner.join();
+    install(held);
+    if (failure) std::rethrow_exception(failure);
+    finishSlot(s);
+}
+
+// Writes the frames at the front of the window whose turn has come; false
+// when an output could not be written.
+bool writeInOrder(Window& w, LineFile& matrix) {
+    while (!w.slots.empty() && w.slots.front().done) {
+        Slot& s = w.slots.front();
+        if (!consoleWritten()) return false;
+        writeConsole(s.in.lines);
+        if (s.in.state == Intake::staged) {
+            // The frame's own coordinates, where its outputs write them.
+            const Tables held = current();
+            if (!s.frame.empty()) install(tablesOf(s.frame, s.sizes));
+            k = s.in.index;
+            const bool written = writeFrameOutputs(matrix, s.in, s.result);
+            install(held);
+            if (!written) return false;
+        }
+        w.slots.pop_front();
+    }
+    return true;
+}
+
+void tellScanners(const Start& start) {
+    if (released) return;
+    released = true;
+    Start copy = start;
+    MPI_Bcast(&copy, sizeof copy, MPI_BYTE, 0, MPI_COMM_WORLD);
+}
+
+// Ends the scanning processes once every frame handed to them has come back.
+void stopScanners(Window& w) {
+    while (std::any_of(w.inFlight.begin(), w.inFlight.end(), [](int n) { return n > 0; })) {
+        receiveResults(w);
+        idle();
+    }
+    for (Slot& s : w.slots)
+        if (s.send != MPI_REQUEST_NULL) MPI_Wait(&s.send, MPI_STATUS_IGNORE);
+    for (int r = 1; r < processes(); ++r) MPI_Send(nullptr, 0, MPI_DOUBLE, r, stopTag, MPI_COMM_WORLD);
+}
+
+}  // namespace
+
+void releaseScanners() { tellScanners(Start()); }
+
+int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
+    if (frameMessageSize() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        writeConsole("the frames of " + std::to_string(N) + " rings of " + std::to_string(Nbeads) +
+                     " beads are too large to be sent between processes\n");
+        releaseScanners();
+        return 1;
+    }
+    Start start;
+    start.go = 1;
+    start.rings = N;
+    start.beads = Nbeads;
+    start.settings = settings;
+    tellScanners(start);
+    const int size = processes();
+    std::vector<int> ready(static_cast<size_t>(size), 0);
+    int here = 1;
+    MPI_Gather(&here, 1, MPI_INT, ready.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+
+    Window w;
+    w.inFlight.assign(static_cast<size_t>(size), 0);
+    w.most = static_cast<size_t>(framesPerProcess) * static_cast<size_t>(size) + 2;
+    for (int r = 1; r < size; ++r) {
+        if (ready[static_cast<size_t>(r)]) continue;
+        writeConsole("process " + std::to_string(r) + " cannot allocate the tables and working memory of the scan\n");
+        stopScanners(w);
+        return 1;
+    }
+    if (!openMeasurements()) {
+        stopScanners(w);
+        return 1;
+    }
+    w.readEnded = Kmax <= 0;
+    for (;;) {
+        receiveResults(w);
+        if (!writeInOrder(w, matrix)) {
+            stopScanners(w);
+            return 1;
+        }
+        if (w.readEnded && w.slots.empty()) break;
+        Slot* s = unassigned(w);
+        if (!s && !w.readEnded && w.slots.size() < w.most) {
+            readNext(w);
+            continue;
+        }
+        if (s) {
+            const int r = freeProcess(w);
+            if (r > 0) handOut(w, *s, r);
+            else scanHere(w, *s, settings);  // every other process has its fill
+            continue;
+        }
+        idle();  // every frame held is under scan
+    }
+    stopScanners(w);
+    return finishRun(settings);
+}
+
+int serveFrames() {
+    Start start;
+    MPI_Bcast(&start, sizeof start, MPI_BYTE, 0, MPI_COMM_WORLD);
+    if (!start.go) return 0;
+    N = start.rings;
+    Nbeads = start.beads;
+    int ready = 1;
+    std::vector<int32_t> sizes;
+    std::vector<double> frame, message;
+    try {
+        frame.reserve(frameMessageSize());
+        prepareScan(start.settings);
+    } catch (const std::bad_alloc&) {
+        ready = 0;
+    }
+    MPI_Gather(&ready, 1, MPI_INT, nullptr, 0, MPI_INT, 0, MPI_COMM_WORLD);
+    FrameResult result;
+    for (;;) {
+        MPI_Status status;
+        while (!probe(0, MPI_ANY_TAG, status)) idle();
+        if (status.MPI_TAG != frameTag) {
+            MPI_Recv(nullptr, 0, MPI_DOUBLE, 0, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            return 0;
+        }
+        receiveDoubles(status, frame);
+        const Tables tables = tablesOf(frame, sizes);
+        install(tables);
+        scanFrame(start.settings, result);
+        packResult(static_cast<int64_t>(frame[0]), result, message);
+        MPI_Send(message.data(), static_cast<int>(message.size()), MPI_DOUBLE, 0, resultTag, MPI_COMM_WORLD);
+    }
+}

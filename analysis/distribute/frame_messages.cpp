@@ -1,0 +1,90 @@
+#include "frame_messages.h"
+
+#include <cstring>
+
+#include "run_state.h"
+
+namespace {
+
+constexpr size_t head = 4;       // index, Lx, Ly, Lz
+constexpr size_t perPair = 10;   // n, m, counts[3], shift[3], linking, counted
+constexpr size_t resultHead = 4;  // index, pairs, imagePairs, crowdedPairs
+
+size_t rings() { return N > 0 ? static_cast<size_t>(N) : 0; }
+size_t beads() { return rings() * static_cast<size_t>(Nbeads > 0 ? Nbeads : 0); }
+
+}  // namespace
+
+size_t frameMessageSize() { return head + rings() + 3 * rings() + 3 * beads(); }
+
+void packFrame(int64_t index, std::vector<double>& message) {
+    message.resize(frameMessageSize());
+    double* out = message.data();
+    out[0] = static_cast<double>(index);
+    out[1] = Lx;
+    out[2] = Ly;
+    out[3] = Lz;
+    out += head;
+    for (size_t n = 0; n < rings(); ++n) out[n] = ringSize[n];
+    out += rings();
+    if (rings() > 0) std::memcpy(out, COMRing, sizeof(double) * 3 * rings());
+    out += 3 * rings();
+    if (beads() > 0) std::memcpy(out, position, sizeof(double) * 3 * beads());
+}
+
+void viewFrame(std::vector<double>& message, FrameView& view, std::vector<int32_t>& ringSizes) {
+    double* in = message.data();
+    view.index = static_cast<int64_t>(in[0]);
+    for (int a = 0; a < 3; ++a) view.length[a] = in[1 + a];
+    in += head;
+    ringSizes.resize(rings() > 0 ? rings() : 1);
+    for (size_t n = 0; n < rings(); ++n) ringSizes[n] = static_cast<int32_t>(in[n]);
+    in += rings();
+    view.centre = reinterpret_cast<double (*)[3]>(in);
+    in += 3 * rings();
+    view.position = reinterpret_cast<double (*)[3]>(in);
+}
+
+void packResult(int64_t index, const FrameResult& result, std::vector<double>& message) {
+    message.assign(resultHead + perPair * result.linked.size(), 0);
+    message[0] = static_cast<double>(index);
+    message[1] = static_cast<double>(result.linked.size());
+    message[2] = static_cast<double>(result.imagePairs);
+    message[3] = static_cast<double>(result.crowdedPairs);
+    double* out = message.data() + resultHead;
+    for (const LinkedPair& p : result.linked) {
+        out[0] = p.n;
+        out[1] = p.m;
+        for (int a = 0; a < 3; ++a) {
+            out[2 + a] = p.counts[a];
+            out[5 + a] = p.shift[a];
+        }
+        out[8] = p.linking;
+        out[9] = p.counted ? 1 : 0;
+        out += perPair;
+    }
+}
+
+bool unpackResult(const std::vector<double>& message, int64_t& index, FrameResult& result) {
+    result.linked.clear();
+    if (message.size() < resultHead) return false;
+    const size_t count = static_cast<size_t>(message[1]);
+    if (message.size() != resultHead + perPair * count) return false;
+    index = static_cast<int64_t>(message[0]);
+    result.imagePairs = static_cast<int64_t>(message[2]);
+    result.crowdedPairs = static_cast<int64_t>(message[3]);
+    const double* in = message.data() + resultHead;
+    for (size_t p = 0; p < count; ++p, in += perPair) {
+        LinkedPair pair;
+        pair.n = static_cast<int>(in[0]);
+        pair.m = static_cast<int>(in[1]);
+        for (int a = 0; a < 3; ++a) {
+            pair.counts[a] = in[2 + a];
+            pair.shift[a] = in[5 + a];
+        }
+        pair.linking = in[8];
+        pair.counted = in[9] != 0;
+        result.linked.push_back(pair);
+    }
+    return true;
+}

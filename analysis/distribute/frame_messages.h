@@ -1,0 +1,31 @@
+// What travels between the processes of a distributed run, as flat arrays of
+// doubles (exact for every integer that occurs: counts below 2^53): a frame
+// as the scan takes it from the run state, and the result of its scan.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "frame_result.h"
+
+// A frame: its index k, the box lengths Lx, Ly, Lz, then ringSize, COMRing
+// and position of the N rings of up to Nbeads beads.
+size_t frameMessageSize();
+void packFrame(int64_t index, std::vector<double>& message);  // from the current frame of the run state
+
+// A frame message seen as run-state tables: position and COMRing point into
+// it (it must outlive their use), ringSize is filled from it.
+struct FrameView {
+    int64_t index = 0;
+    double length[3] = {0, 0, 0};
+    double (*position)[3] = nullptr;
+    double (*centre)[3] = nullptr;
+};
+void viewFrame(std::vector<double>& message, FrameView& view, std::vector<int32_t>& ringSizes);
+
+// A result: the frame index, the number of linked pairs, then each pair as
+// n, m, counts, shift, linking.
+void packResult(int64_t index, const FrameResult& result, std::vector<double>& message);
+// False for a message that is not a result.
+bool unpackResult(const std::vector<double>& message, int64_t& index, FrameResult& result);

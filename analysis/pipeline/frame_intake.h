@@ -1,0 +1,37 @@
+// Taking in the frames of a run one after another: each frame is chosen and
+// read into the staging tables (frame_source.h), together with the console
+// lines that go before its results. The next frame can be read on a thread
+// of its own while the current one is scanned and written: frames are still
+// read in order, one at a time, so a bead missing from a frame keeps the
+// coordinates of the last frame read in full, and the lines come out as
+// they would one frame after another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame_header.h"
+
+enum class Intake {
+    staged,     // read in full into the staging tables: commitStagedFrame makes it current
+    malformed,  // reported in lines and passed over; the run goes on
+    absent      // not there (or its number does not fit): the run ends after lines
+};
+
+struct FrameIn {
+    int64_t index = 0;        // k of the frame
+    int64_t frameNumber = 0;  // Kstart + k
+    Intake state = Intake::absent;
+    std::string lines;        // console lines before the frame's results
+    FrameHeader header;       // TIMESTEP and box bounds as read
+};
+
+// Frame k: the one read ahead for it, else read now on this thread.
+void takeFrame(int64_t index, FrameIn& in);
+
+// Starts reading frame k on a thread of its own; the current frame (position,
+// COMRing, Lx, Ly, Lz, ringSize) is only read meanwhile, never changed.
+void readAhead(int64_t index);
+
+// Waits for a frame read ahead that will not be taken (the run ends).
+void finishReading();

@@ -1,0 +1,118 @@
+// The messages of a distributed run carry a frame and a scan result
+// exactly: every bit of every coordinate, ring size and linking number
+// (not-a-number and negative zero included), and a result scanned from a
+// frame that came as a message is the result of the frame itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "frame_messages.h"
+#include "frames.h"
+#include "pair_scan.h"
+#include "random_rings.h"
+#include "run_state.h"
+#include "run_state_loader.h"
+
+namespace {
+
+TEST(FrameMessages, FrameComesOverBitForBit) {
+    Random random(11);
+    std::vector<Ring> rings;
+    for (int n = 0; n < 5; ++n) rings.push_back(randomWalk(random, 9, 1.0, {3.0 * n, -1e-300, 1e300}));
+    loadRings(rings, 17.25);
+    Ly = 0;  // an axis that is not periodic
+    ringSize[3] = 4;
+    ringBeads(2)[5][1] = -0.0;
+    std::vector<double> message;
+    packFrame(42, message);
+    ASSERT_EQ(message.size(), frameMessageSize());
+    FrameView view;
+    std::vector<int32_t> sizes;
+    viewFrame(message, view, sizes);
+    EXPECT_EQ(view.index, 42);
+    EXPECT_EQ(view.length[0], 17.25);
+    EXPECT_EQ(view.length[1], 0);
+    EXPECT_EQ(view.length[2], 17.25);
+    ASSERT_EQ(sizes.size(), 5u);
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(sizes[n], ringSize[n]);
+    EXPECT_EQ(std::memcmp(view.centre, COMRing, sizeof(double) * 3 * 5), 0);
+    EXPECT_EQ(std::memcmp(view.position, position, sizeof(double) * 3 * 5 * 9), 0);
+    EXPECT_TRUE(std::signbit(view.position[2 * 9 + 5][1]));
+}
+
+TEST(FrameMessages, ResultComesOverBitForBit) {
+    FrameResult result;
+    result.linked.push_back(LinkedPair{0, 7, {1, -2, 0}, {30.5, -61, 0}, -1, true});
+    result.linked.push_back(LinkedPair{3, 4, {0, 0, -0.0}, {0, 0, -0.0}, std::numeric_limits<double>::quiet_NaN(), true});
+    result.linked.push_back(LinkedPair{3, 4, {-1, 0, 0}, {-17.25, 0, 0}, 2, false});  // a further translate
+    result.linked.push_back(LinkedPair{159, 2147483646, {0, 0, 0}, {0, 0, 0}, 12, true});
+    result.imagePairs = 123456789012LL;
+    result.crowdedPairs = 3;
+    std::vector<double> message;
+    packResult(9000000000LL, result, message);
+    int64_t index = 0;
+    FrameResult back;
+    ASSERT_TRUE(unpackResult(message, index, back));
+    EXPECT_EQ(index, 9000000000LL);
+    EXPECT_EQ(back.imagePairs, result.imagePairs);
+    EXPECT_EQ(back.crowdedPairs, 3);
+    ASSERT_EQ(back.linked.size(), 4u);
+    for (size_t p = 0; p < 4; ++p) {
+        const LinkedPair &a = result.linked[p], &b = back.linked[p];
+        EXPECT_EQ(a.n, b.n);
+        EXPECT_EQ(a.m, b.m);
+        EXPECT_EQ(std::memcmp(a.counts, b.counts, sizeof a.counts), 0) << p;
+        EXPECT_EQ(std::memcmp(a.shift, b.shift, sizeof a.shift), 0) << p;
+        EXPECT_EQ(std::memcmp(&a.linking, &b.linking, sizeof a.linking), 0) << p;
+        EXPECT_EQ(a.counted, b.counted) << p;
+    }
+
+    packResult(1, FrameResult(), message);
+    ASSERT_TRUE(unpackResult(message, index, back));
+    EXPECT_TRUE(back.linked.empty());
+    // A message of the wrong length is no result.
+    message.push_back(0);
+    EXPECT_FALSE(unpackResult(message, index, back));
+    EXPECT_FALSE(unpackResult(std::vector<double>{}, index, back));
+}
+
+TEST(FrameMessages, FrameScannedFromItsMessageGivesItsResult) {
+    Random random(5);
+    std::vector<Ring> rings;
+    for (int n = 0; n < 12; ++n) rings.push_back(randomWalk(random, 40, 1.0, {1.5 * (n % 4), 1.5 * (n / 4), 0}));
+    loadRings(rings, 12);
+    const ScanSettings settings;
+    prepareScan(settings);
+    FrameResult direct;
+    scanFrame(settings, direct);
+    ASSERT_FALSE(direct.linked.empty());
+    std::vector<double> message;
+    packFrame(0, message);
+    // Another process: its own tables replaced by views of the message.
+    double (*own)[3] = position;
+    double (*ownCentre)[3] = COMRing;
+    int32_t* ownSizes = ringSize;
+    FrameView view;
+    std::vector<int32_t> sizes;
+    viewFrame(message, view, sizes);
+    position = view.position;
+    COMRing = view.centre;
+    ringSize = sizes.data();
+    Lx = view.length[0];
+    Ly = view.length[1];
+    Lz = view.length[2];
+    FrameResult remote;
+    scanFrame(settings, remote);
+    position = own;
+    COMRing = ownCentre;
+    ringSize = ownSizes;
+    std::vector<double> a, b;
+    packResult(0, direct, a);
+    packResult(0, remote, b);
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * a.size()), 0);
+}
+
+}  // namespace

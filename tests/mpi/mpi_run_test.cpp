@@ -1,0 +1,317 @@
+// `mpirun -np P catenscan ...` writes the bytes of one process of the build
+// without MPI, for P = 1 to 4 and one or two threads per process, through
+// malformed frames, frames that lack beads and a frame that is not there;
+// a process killed part-way ends the whole run soon, with complete lines
+// only in the matrix file.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "faulty_trajectory.h"
+#include "frames.h"
+#include "run_program.h"
+
+namespace {
+
+std::string mpirunPath() {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/mpirun";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// Skips where mpirun is missing, except in CI, where it must be there.
+#define NEED_MPIRUN()                                                                                     \
+    do {                                                                                                  \
+        if (mpirunPath().empty()) {                                                                       \
+            const char* ci = std::getenv("CI");                                                           \
+            if (ci && std::string(ci) == "true") FAIL() << "mpirun is missing (Debian: openmpi-bin)";     \
+            GTEST_SKIP() << "mpirun is not installed (Debian: openmpi-bin): the MPI runs are not tested"; \
+        }                                                                                                 \
+    } while (0)
+
+std::vector<std::string> mpirunOptions(int processes) {
+    std::vector<std::string> o = {"--oversubscribe", "-np", std::to_string(processes)};
+    if (geteuid() == 0) o.push_back("--allow-run-as-root");
+    return o;
+}
+
+struct Outcome {
+    RunResult run;
+    std::map<std::string, std::string> files;
+};
+
+Outcome runIn(const std::vector<std::string>& command, const std::vector<std::string>& options) {
+    const std::string dir = makeScratchDir();
+    mkdir((dir + "/TLink").c_str(), 0755);
+    std::vector<std::string> args(command.begin() + 1, command.end());
+    args.insert(args.end(), options.begin(), options.end());
+    RunLimits limits;
+    limits.timeoutSeconds = 120;
+    Outcome o{runIn(dir, command[0], args, limits), filesUnder(dir)};
+    removeTree(dir);
+    return o;
+}
+
+// The inputs: the bundled trajectories and the generated one with its faults.
+enum class Input { synthetic, hopf, faultyFiles, faultyTrajectory, faultyMolecules, linkedLines, noMatrix, everyImage };
+
+struct Case {
+    Input input;
+    int processes, threads;
+};
+
+std::string inputName(Input i) {
+    switch (i) {
+        case Input::synthetic: return "Synthetic";
+        case Input::hopf: return "Hopf";
+        case Input::faultyFiles: return "FaultyFiles";
+        case Input::faultyTrajectory: return "FaultyTrajectory";
+        case Input::faultyMolecules: return "FaultyMolecules";
+        case Input::linkedLines: return "MatrixLinked";
+        case Input::everyImage: return "EveryImage";
+        default: return "MatrixNone";
+    }
+}
+
+// The arguments and options of a run on an input (generated ones once).
+std::vector<std::string> runArguments(Input i) {
+    static std::map<Input, std::vector<std::string>> made;
+    const std::string examples = EXAMPLES_DIR;
+    switch (i) {
+        case Input::synthetic: return {examples + "/synthetic/dump.", "synth", "4", "4", "40", "0", "1000"};
+        case Input::hopf: return {examples + "/hopf/trajectory/dump.", "hopf", "7", "2", "300", "0", "10000"};
+        default: break;
+    }
+    if (!made.count(i)) {
+        // By molecule, ring 7 is shorter: ring sizes travel with the frames.
+        const bool molecules = i == Input::faultyMolecules;
+        std::vector<std::string> a = writeFaultyTrajectory(
+            makeScratchDir(), i == Input::faultyFiles ? TrajectoryForm::stem : TrajectoryForm::trajectory, molecules);
+        const std::vector<std::string> outputs = everyPhysicsOutput();
+        a.insert(a.end(), outputs.begin(), outputs.end());
+        if (molecules) a.insert(a.end(), {"--rings", "mol"});
+        if (i == Input::linkedLines) a.insert(a.end(), {"--matrix", "linked"});
+        if (i == Input::noMatrix) a.insert(a.end(), {"--matrix", "none"});
+        // The translates and the diagnostic travel with the results.
+        if (i == Input::everyImage) a.insert(a.end(), {"--images", "all"});
+        made[i] = a;
+    }
+    return made[i];
+}
+
+// What the program without MPI writes on one thread, once per input.
+const Outcome& plainOutcome(Input i) {
+    static std::map<Input, Outcome> done;
+    if (!done.count(i)) {
+        std::vector<std::string> command = {CATENSCAN_PLAIN_BIN};
+        const std::vector<std::string> a = runArguments(i);
+        command.insert(command.end(), a.begin(), a.end());
+        done[i] = runIn(command, {});
+    }
+    return done[i];
+}
+
+class MpiRun : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MpiRun, WritesTheBytesOfOneProcess) {
+    NEED_MPIRUN();
+    const Case c = GetParam();
+    const Outcome& plain = plainOutcome(c.input);
+    ASSERT_EQ(plain.run.status, 0) << plain.run.out;
+    std::vector<std::string> command = {mpirunPath()};
+    const std::vector<std::string> m = mpirunOptions(c.processes);
+    command.insert(command.end(), m.begin(), m.end());
+    command.push_back(CATENSCAN_MPI_BIN);
+    const std::vector<std::string> a = runArguments(c.input);
+    command.insert(command.end(), a.begin(), a.end());
+    const Outcome o = runIn(command, {"--threads", std::to_string(c.threads)});
+    ASSERT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(o.run.out, plain.run.out) << o.run.err;
+    EXPECT_EQ(o.files, plain.files);
+}
+
+std::vector<Case> everyCase() {
+    std::vector<Case> cases;
+    for (Input i : {Input::synthetic, Input::hopf, Input::faultyFiles, Input::faultyTrajectory})
+        for (int p = 1; p <= 4; ++p)
+            for (int t = 1; t <= 2; ++t) cases.push_back({i, p, t});
+    for (int p : {2, 3}) cases.push_back({Input::faultyMolecules, p, 2});
+    cases.push_back({Input::linkedLines, 3, 1});
+    cases.push_back({Input::noMatrix, 2, 2});
+    cases.push_back({Input::everyImage, 3, 2});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, MpiRun, ::testing::ValuesIn(everyCase()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return inputName(info.param.input) + "_P" + std::to_string(info.param.processes) + "_T" +
+                                    std::to_string(info.param.threads);
+                         });
+
+// Runs without frames to hand out end as in one process, with its status:
+// a refused run, no frame asked for, no rings, a first frame not there,
+// --help.
+TEST(MpiEdges, EndLikeOneProcess) {
+    NEED_MPIRUN();
+    const std::string synthetic = std::string(EXAMPLES_DIR) + "/synthetic/dump.";
+    const std::vector<std::pair<std::vector<std::string>, int>> table = {
+        {{"dump.", "x", "3", "-4", "10", "0", "1000"}, 2},
+        {{synthetic, "y", "0", "4", "40", "0", "1000"}, 0},
+        {{synthetic, "z", "3", "0", "40", "0", "1000"}, 0},
+        {{synthetic, "w", "3", "4", "40", "7", "1000"}, 0},
+        {{"--help"}, 0},
+    };
+    for (const auto& [args, status] : table) {
+        const std::string label = args.size() > 1 ? args[1] : args[0];
+        std::vector<std::string> plain = {CATENSCAN_PLAIN_BIN};
+        plain.insert(plain.end(), args.begin(), args.end());
+        const Outcome one = runIn(plain, {});
+        std::vector<std::string> command = {mpirunPath()};
+        const std::vector<std::string> m = mpirunOptions(3);
+        command.insert(command.end(), m.begin(), m.end());
+        command.push_back(CATENSCAN_MPI_BIN);
+        command.insert(command.end(), args.begin(), args.end());
+        const Outcome o = runIn(command, {});
+        EXPECT_EQ(one.run.status, status) << label;
+        EXPECT_EQ(o.run.status, status) << label << o.run.err;
+        EXPECT_EQ(o.run.out, one.run.out) << label;
+        EXPECT_EQ(o.files, one.files) << label;
+    }
+}
+
+// The process ids of the children of parent whose environment names MPI
+// rank `rank`.
+pid_t childOfRank(pid_t parent, int rank) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    pid_t found = -1;
+    const std::string wanted = "OMPI_COMM_WORLD_RANK=" + std::to_string(rank);
+    while (dirent* e = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        char state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid != parent) continue;
+        const std::string env = readFile("/proc/" + std::to_string(pid) + "/environ");
+        std::string entry;
+        std::istringstream entries(env);
+        while (std::getline(entries, entry, '\0'))
+            if (entry == wanted) found = pid;
+    }
+    closedir(proc);
+    return found;
+}
+
+TEST(MpiKilledProcess, RunEndsSoonWithCompleteLines) {
+    NEED_MPIRUN();
+    const int rings = 40, frames = 3000;
+    const std::string dir = makeScratchDir();
+    std::vector<Ring> layout;
+    for (int n = 0; n < rings; ++n) layout.push_back(circleXY(10, 1.0, {5.0 * (n % 8), 5.0 * (n / 8), 0}));
+    writeFile(dir + "/frame", frameText(0, -50, 50, layout));
+    for (int f = 0; f < frames; ++f)
+        ASSERT_EQ(symlink("frame", (dir + "/d" + (f ? std::to_string(f) + "00" : "0")).c_str()), 0);
+    std::vector<std::string> args = {mpirunPath()};
+    const std::vector<std::string> m = mpirunOptions(3);
+    args.insert(args.end(), m.begin(), m.end());
+    for (const char* a : {CATENSCAN_MPI_BIN, "d", "k"}) args.push_back(a);
+    for (const std::string& a : {std::to_string(frames), std::to_string(rings), std::string("10"), std::string("0"),
+                                 std::string("100")})
+        args.push_back(a);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // Once a few frames are on disk, process 1 is killed without warning.
+    const size_t frameLines = rings * rings;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_t victim = -1;
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        const std::string text = readFile(dir + "/LinkingMatrix_k");
+        if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) > 3 * frameLines &&
+            (victim = childOfRank(pid, 1)) > 0)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) break;
+    }
+    if (!ended && victim <= 0) kill(pid, SIGKILL);
+    ASSERT_FALSE(ended) << "the run ended before it could be interrupted";
+    ASSERT_GT(victim, 0) << "no progress, or no process of rank 1 found";
+    ASSERT_EQ(kill(victim, SIGKILL), 0);
+    const auto killedAt = std::chrono::steady_clock::now();
+    deadline = killedAt + std::chrono::seconds(60);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the run went on for 60 s after a process was killed";
+    EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0);
+
+    const std::string text = readFile(dir + "/LinkingMatrix_k");
+    ASSERT_EQ(text.substr(0, 13), "#time n m lk\n");
+    ASSERT_EQ(text.back(), '\n') << "the last line is incomplete";
+    std::istringstream lines(text.substr(13));
+    std::string line;
+    const std::regex complete("[0-9]+ [0-9]+ [0-9]+ [01]");
+    size_t count = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_TRUE(std::regex_match(line, complete)) << line;
+        ++count;
+    }
+    EXPECT_GE(count, 3 * frameLines);
+    removeTree(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Shared memory without cross-memory attach, which containers often
+    // forbid; the bytes written do not depend on it.
+    setenv("OMPI_MCA_btl_vader_single_copy_mechanism", "none", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
