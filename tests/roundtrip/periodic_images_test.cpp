@@ -165,6 +165,26 @@ TEST_F(PeriodicImages, LinkedToTwoImagesOfOneRing) {
     EXPECT_NE(readFile(snapshot), atNearest);
 }
 
+// Links to two images, then to one: the events file has a line per
+// translate, and the break of one of them leaves the other link alone.
+TEST_F(PeriodicImages, EventsOfOneTranslateOfTwo) {
+    const Ring a = circleXY(24, 1, {0, 0, 0});
+    const Ring both = circleXZ(24, 1, {1.4, 0, 0}), one = circleXZ(24, 1, {0.8, 0, 0});
+    ASSERT_EQ(crossingLinking(a, moved(one, -3)), 0);
+    const int back = crossingLinking(a, moved(both, -3)), here = crossingLinking(a, one);
+    ASSERT_NE(back, 0);
+    ASSERT_EQ(here, crossingLinking(a, both));
+    const double lo[3] = {-1.5, -1.5, -1.5}, hi[3] = {1.5, 1.5, 1.5};
+    frame({a, both}, lo, hi);
+    writeFile(dir + "/f100", frameTextInBox(100, lo, hi, {a, one}));
+    const RunResult r = runIn(dir, CATENSCAN_BIN,
+                              {"f", "t", "2", "2", "24", "0", "100", "--events", "ev", "--images", "all"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("time t= 1 -> Nlinking = 1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(dir + "/ev"),
+              "#frame step n m lk tx ty tz event\n1 100 0 1 " + std::to_string(back) + " -1 0 0 broken\n");
+}
+
 // One ring longer than the box is wide along x (L = 2.5; the ring spans 6):
 // a loop in the xy plane at the origin, two strands above it to a loop in
 // the xz plane about (L + 1.5, 0, 0), which passes through the first loop's
