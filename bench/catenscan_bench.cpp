@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "compressed.h"
 #include "frame_reader.h"
 #include "input_file.h"
@@ -92,18 +93,6 @@ Frame hopfPair(int beads, uint64_t seed) {
     }
     f.rings = {a, b};
     return f;
-}
-
-double seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double best(int runs, const std::function<void()>& f) {
-    double t = 1e300;
-    for (int r = 0; r < runs; ++r) t = std::min(t, seconds(f));
-    return t;
 }
 
 ScanSettings settings;
@@ -269,20 +258,8 @@ double wholeRun(const char* name, const std::string& program, const Frame& f, co
                                      std::to_string(f.rings[0].size()), "0", "100"};
     args.insert(args.end(), options.begin(), options.end());
     const double t = best(runs, [&] {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            if (chdir(dir) != 0) _exit(126);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  run failed (status %d)\n", status);
+        struct rusage usage;
+        if (!runQuietly(dir, args, usage)) std::printf("  run failed\n");
     });
     const std::string clean = "rm -rf '" + base + "'";
     if (keepDir.empty() && std::system(clean.c_str()) != 0) std::printf("  could not remove %s\n", dir);
@@ -303,37 +280,31 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[a], "--profile") == 0) profileOnly = true;
         else only.push_back(argv[a]);
     }
-    auto wanted = [&](const char* name) {
-        if (only.empty()) return true;
-        for (const auto& o : only)
-            if (o == name) return true;
-        return false;
-    };
     const int processors = availableProcessors();
     std::printf("catenscan benchmark: %d processors available; vector kernels: %s\n", processors,
                 cpuHasAvx2Fma() ? "AVX2+FMA (8 single / 4 double lanes)" : "portable");
     const int runs = quick ? 1 : 3;
 
-    if (wanted("W1")) {
+    if (wanted(only, "W1")) {
         const ScanFigures w1 = scanWorkload("W1", overlappingWalks(12, quick ? 500 : 2000, 3.0, 1), 1, runs, processors, 30);
         std::printf("W1 threads: %.2f x the one-thread fast figure on %d processors (target %.1f = 0.7 P)\n",
                     w1.fast / w1.threaded, processors, 0.7 * processors);
     }
-    if (wanted("W2")) scanWorkload("W2", spreadWalks(160, 200, 2), 1, runs, processors, 50);
-    if (wanted("I1")) imagesWorkload("I1 (the W2 frame)", spreadWalks(160, 200, 2), quick ? 1 : 7, processors, true);
-    if (wanted("I2"))
+    if (wanted(only, "W2")) scanWorkload("W2", spreadWalks(160, 200, 2), 1, runs, processors, 50);
+    if (wanted(only, "I1")) imagesWorkload("I1 (the W2 frame)", spreadWalks(160, 200, 2), quick ? 1 : 7, processors, true);
+    if (wanted(only, "I2"))
         imagesWorkload("I2 (the F2 frame)", spreadWalks(160, quick ? 500 : 2000, 4), 1, processors, false);
-    if (wanted("W3")) scanWorkload("W3", hopfPair(quick ? 500 : 2000, 3), quick ? 2 : 10, runs, processors, 30);
-    if (wanted("F1")) {
+    if (wanted(only, "W3")) scanWorkload("W3", hopfPair(quick ? 500 : 2000, 3), quick ? 2 : 10, runs, processors, 30);
+    if (wanted(only, "F1")) {
         const double t = wholeRun("F1", program, spreadWalks(160, 200, 2), {}, runs);
         std::printf("F1: whole run of the W2 frame (160 rings of 200 beads), one thread: %.4f s\n", t);
     }
-    if (wanted("F2")) {
+    if (wanted(only, "F2")) {
         const double t = wholeRun("F2", program, spreadWalks(160, quick ? 500 : 2000, 4), {"--threads", "0"}, runs);
         std::printf("F2: whole run of the R1 frame (160 rings of %d beads), first frame with snapshots, every "
                     "thread: %.4f s\n", quick ? 500 : 2000, t);
     }
-    if (!wanted("R1")) return 0;
+    if (!wanted(only, "R1")) return 0;
 
     // R1: the same 320,000-atom frame file read both ways.
     loadRings(spreadWalks(160, 2000, 4).rings, 100);

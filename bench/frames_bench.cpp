@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "frame_intake.h"
 #include "frame_messages.h"
 #include "frame_source.h"
@@ -42,12 +43,6 @@
 #include "thread_team.h"
 
 namespace {
-
-double seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // Frame f of a trajectory of random walks that move a little from frame to
 // frame, as LAMMPS writes it (six significant digits, image flags).
@@ -236,16 +231,10 @@ int main(int argc, char** argv) {
         }
         else only.push_back(argv[a]);
     }
-    auto wanted = [&](const char* name) {
-        if (only.empty()) return true;
-        for (const auto& o : only)
-            if (o == name) return true;
-        return false;
-    };
     const int processors = availableProcessors();
     std::printf("frames benchmark: %d processors available\n", processors);
-    if (wanted("A1"))
+    if (wanted(only, "A1"))
         for (const double box : {600.0, 200.0}) benchReadAhead(quick, processors, box);
-    if (wanted("M1")) benchMpi(quick, processors, program);
+    if (wanted(only, "M1")) benchMpi(quick, processors, program);
     return 0;
 }

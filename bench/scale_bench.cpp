@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "frame_reader.h"
 #include "link_decision.h"
 #include "ring_grid.h"
@@ -41,18 +42,6 @@
 #include "thread_team.h"
 
 namespace {
-
-double seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double best(int runs, const std::function<void()>& f) {
-    double t = 1e300;
-    for (int r = 0; r < runs; ++r) t = std::min(t, seconds(f));
-    return t;
-}
 
 Network build(NetworkSpec spec) {
     Network net;
@@ -128,23 +117,8 @@ WholeRun wholeRun(const std::string& program, const std::string& dir, const Shap
                                      std::to_string(net.beads), "0", "100"};
     args.insert(args.end(), options.begin(), options.end());
     for (int r = 0; r < runs; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        struct rusage usage;
-        wait4(pid, &status, 0, &usage);
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) w.ok = false;
+        struct rusage usage = {};
+        const double t = seconds([&] { w.ok = runQuietly(dir, args, usage) && w.ok; });
         w.seconds = std::min(w.seconds, t);
         w.peakKb = std::max(w.peakKb, usage.ru_maxrss);
     }
@@ -262,16 +236,10 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[a], "--catenscan") == 0 && a + 1 < argc) program = argv[++a];
         else only.push_back(argv[a]);
     }
-    auto wanted = [&](const char* name) {
-        if (only.empty()) return true;
-        for (const auto& o : only)
-            if (o == name) return true;
-        return false;
-    };
     const int processors = availableProcessors();
     const int runs = quick ? 1 : 3;
     std::printf("scale benchmark: %d processors; best of %d runs\n", processors, runs);
-    if (wanted("S1")) {
+    if (wanted(only, "S1")) {
         // Lattices of the same structure, 1.28% of their bonds left out:
         // 41 x 41 cells (5,000 rings) and 82 x 82 (20,000).
         const double small = latticeFigures(lattice(41, 41, 1, 100, 0.0128), "S1", keep, program, runs, 1);
@@ -280,12 +248,12 @@ int main(int argc, char** argv) {
             std::printf("S1: grid scan from 5,000 to 20,000 rings: %.2f x the time (target at most 5)\n", large / small);
         }
     }
-    if (wanted("S1-3D")) {
+    if (wanted(only, "S1-3D")) {
         // Denser: the 3-D lattice's layers lie 1.35 ring radii apart, and a
         // ring has some 60 others within reach.
         latticeFigures(lattice(25, 25, 8, 100, 0), "S1-3D", keep, program, runs, 1);
     }
-    if (wanted("S2")) {
+    if (wanted(only, "S2")) {
         NetworkSpec spec;
         spec.kind = NetworkKind::melt;
         spec.rings = 200;
@@ -299,7 +267,7 @@ int main(int argc, char** argv) {
         report("whole frame, every thread, --matrix none", wholeRun(program, dir, shape, everyThread, runs));
         if (keep.empty()) std::system(("rm -rf '" + dir + "'").c_str());
     }
-    if (wanted("S3")) {
+    if (wanted(only, "S3")) {
         // 1,000 rings: 19 x 18 cells, 26 of the 684 bonds left out.
         const NetworkSpec spec = lattice(19, 18, 1, 2000, 0.038);
         const std::string dir = scratch(keep, "S3");

@@ -9,6 +9,7 @@
 
 #include "frames.h"
 #include "run_program.h"
+#include "start_lines.h"
 
 namespace {
 
@@ -274,10 +275,7 @@ TEST_F(Measure, MalformedFileOptionsAreRefusedBeforeAnyFile) {
     ASSERT_EQ(::mkdir((dir + "/out").c_str(), 0755), 0);
     putFrame(0, 0, -10, 10, {h({0, 0, 0}), x({1.5, 0, 0})});
     writeFile(dir + "/keep", "kept\n");
-    const std::string start =
-        "Write argv[1]: datain; argv[2] = dataout; argv[3]=Tmax; argv[4]=N; argv[5]=Nbeads; argv[6]=Kstart "
-        "argv[7]=DeltaT\nNum of files to convert:1\nNumber of Polymers:2\nNumber of Beads in each polymer:24\n"
-        "Start frame:0\nDeltaT:100\n";
+    const std::string start = startLines(1, 2, 24, 0, 100);
     struct Case {
         std::vector<std::string> options;
         std::string message;

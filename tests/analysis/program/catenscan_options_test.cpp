@@ -14,6 +14,7 @@
 #include "frames.h"
 #include "random_rings.h"
 #include "run_program.h"
+#include "start_lines.h"
 
 namespace {
 
@@ -180,10 +181,7 @@ TEST_F(CatenscanOptions, PhysicsOutputsAreTheSameWithEveryScan) {
 }
 
 TEST_F(CatenscanOptions, MalformedOptionsAreRefusedBeforeAnyFile) {
-    const std::string start =
-        "Write argv[1]: datain; argv[2] = dataout; argv[3]=Tmax; argv[4]=N; argv[5]=Nbeads; argv[6]=Kstart "
-        "argv[7]=DeltaT\nNum of files to convert:6\nNumber of Polymers:14\nNumber of Beads in each polymer:48\n"
-        "Start frame:0\nDeltaT:1000\n";
+    const std::string start = startLines(6, 14, 48, 0, 1000);
     const std::string needs = "option --threads needs a whole number of threads from 0 to 4096 (0: every processor)";
     const std::string matrix = "option --matrix needs full, linked or none";
     struct Case {

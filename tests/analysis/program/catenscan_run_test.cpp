@@ -5,18 +5,9 @@
 
 #include "frames.h"
 #include "run_program.h"
+#include "start_lines.h"
 
 namespace {
-
-const std::string usage =
-    "Write argv[1]: datain; argv[2] = dataout; argv[3]=Tmax; argv[4]=N; argv[5]=Nbeads; argv[6]=Kstart "
-    "argv[7]=DeltaT\n";
-
-std::string startLines(long frames, int rings, int beads, int start, int deltaT) {
-    return usage + "Num of files to convert:" + std::to_string(frames) + "\nNumber of Polymers:" +
-           std::to_string(rings) + "\nNumber of Beads in each polymer:" + std::to_string(beads) +
-           "\nStart frame:" + std::to_string(start) + "\nDeltaT:" + std::to_string(deltaT) + "\n";
-}
 
 class Catenscan : public ::testing::Test {
 protected:
@@ -190,17 +181,17 @@ TEST_F(Catenscan, RefusesBadArgumentsBeforeTouchingFiles) {
          "Num of files to convert:1\nNumber of Polymers:2\nNumber of Beads in each polymer:3\n"
          "argument Kstart \"-2147483649\" does not fit a signed 32-bit integer (-2147483648 to 2147483647)\n"},
         {{"d", "keep", "1", "-1", "3", "0", "100"},
-         startLines(1, -1, 3, 0, 100).substr(usage.size()) + "argument N = -1 is out of range: allowed 0 to 2147483647\n"},
+         startLines(1, -1, 3, 0, 100).substr(catenscanUsage.size()) + "argument N = -1 is out of range: allowed 0 to 2147483647\n"},
         {{"d", "keep", "1", "2", "0", "0", "100"},
-         startLines(1, 2, 0, 0, 100).substr(usage.size()) +
+         startLines(1, 2, 0, 0, 100).substr(catenscanUsage.size()) +
              "argument Nbeads = 0 is out of range: allowed 1 to 2147483647\n"},
         // Sizes whose tables cannot be had.
         {{"d", "keep", "1", "100000", "1000000", "0", "100"},
-         startLines(1, 100000, 1000000, 0, 100).substr(usage.size()) +
+         startLines(1, 100000, 1000000, 0, 100).substr(catenscanUsage.size()) +
              "the tables of 100000 rings of 1000000 beads need 4800005200000 bytes (4800.0 GB), which cannot be "
              "allocated\n"},
         {{"d", "keep", "1", "2147483647", "2147483647", "0", "100"},
-         startLines(1, 2147483647, 2147483647, 0, 100).substr(usage.size()) +
+         startLines(1, 2147483647, 2147483647, 0, 100).substr(catenscanUsage.size()) +
              "the tables of 2147483647 rings of 2147483647 beads need more memory than can be addressed, which cannot "
              "be allocated\n"},
     };
@@ -208,7 +199,7 @@ TEST_F(Catenscan, RefusesBadArgumentsBeforeTouchingFiles) {
     for (const auto& c : cases) {
         const RunResult r = run(c.args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, usage + c.tail);
+        EXPECT_EQ(r.out, catenscanUsage + c.tail);
         EXPECT_EQ(file("LinkingMatrix_keep"), "earlier results\n");
     }
 }

@@ -15,18 +15,9 @@
 #include "frames.h"
 #include "random_rings.h"
 #include "run_program.h"
+#include "start_lines.h"
 
 namespace {
-
-const std::string usage =
-    "Write argv[1]: datain; argv[2] = dataout; argv[3]=Tmax; argv[4]=N; argv[5]=Nbeads; argv[6]=Kstart "
-    "argv[7]=DeltaT\n";
-
-std::string startLines(long frames, int rings, int beads, int start, int deltaT) {
-    return usage + "Num of files to convert:" + std::to_string(frames) + "\nNumber of Polymers:" +
-           std::to_string(rings) + "\nNumber of Beads in each polymer:" + std::to_string(beads) +
-           "\nStart frame:" + std::to_string(start) + "\nDeltaT:" + std::to_string(deltaT) + "\n";
-}
 
 struct Outcome {
     RunResult run;
@@ -370,7 +361,7 @@ TEST(Usage, HelpAndVersionAsTheOnlyArgument) {
     EXPECT_EQ(r.out, startLines(1, 1, 3, 0, 100) + "--help0\nfile --help0 is not there\n");
     r = runIn(dir, CATENSCAN_BIN, {"--version", "--help"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out.rfind(usage, 0), 0u);
+    EXPECT_EQ(r.out.rfind(catenscanUsage, 0), 0u);
     EXPECT_TRUE(fileExists(dir + "/LinkingMatrix_h"));
     removeTree(dir);
 }
