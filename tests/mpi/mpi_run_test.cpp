@@ -230,11 +230,7 @@ TEST(MpiKilledProcess, RunEndsSoonWithCompleteLines) {
     NEED_MPIRUN();
     const int rings = 40, frames = 3000;
     const std::string dir = makeScratchDir();
-    std::vector<Ring> layout;
-    for (int n = 0; n < rings; ++n) layout.push_back(circleXY(10, 1.0, {5.0 * (n % 8), 5.0 * (n / 8), 0}));
-    writeFile(dir + "/frame", frameText(0, -50, 50, layout));
-    for (int f = 0; f < frames; ++f)
-        ASSERT_EQ(symlink("frame", (dir + "/d" + (f ? std::to_string(f) + "00" : "0")).c_str()), 0);
+    writeLongRun(dir, rings, frames);
     std::vector<std::string> args = {mpirunPath()};
     const std::vector<std::string> m = mpirunOptions(3);
     args.insert(args.end(), m.begin(), m.end());
@@ -243,19 +239,9 @@ TEST(MpiKilledProcess, RunEndsSoonWithCompleteLines) {
                                  std::string("100")})
         args.push_back(a);
 
-    const pid_t pid = fork();
+    const pid_t pid = startQuietly(dir, args);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+
     // Once a few frames are on disk, process 1 is killed without warning.
     const size_t frameLines = rings * rings;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

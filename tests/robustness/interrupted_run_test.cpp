@@ -24,23 +24,11 @@ TEST_P(InterruptedRun, LeavesOnlyCompleteLines) {
     const int signal = GetParam();
     const int rings = 40, frames = 5000;
     const std::string dir = makeScratchDir();
-    std::vector<Ring> layout;
-    for (int n = 0; n < rings; ++n) layout.push_back(circleXY(10, 1.0, {5.0 * (n % 8), 5.0 * (n / 8), 0}));
-    writeFile(dir + "/frame", frameText(0, -50, 50, layout));
-    for (int f = 0; f < frames; ++f)
-        ASSERT_EQ(symlink("frame", (dir + "/d" + (f ? std::to_string(f) + "00" : "0")).c_str()), 0);
-
-    const pid_t pid = fork();
+    writeLongRun(dir, rings, frames);
+    const pid_t pid = startQuietly(dir, {CATENSCAN_BIN, "d", "k", std::to_string(frames), std::to_string(rings), "10",
+                                         "0", "100"});
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        execl(CATENSCAN_BIN, CATENSCAN_BIN, "d", "k", std::to_string(frames).c_str(), std::to_string(rings).c_str(),
-              "10", "0", "100", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Wait until a few frames are on disk, then kill without warning.
+    // Wait until a few frames are on disk, then send the signal.
     const size_t frameLines = rings * rings;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool stillRunning = true;

@@ -1,6 +1,10 @@
 #include "frames.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
+#include <stdexcept>
 #include <cstdio>
 
 Ring circleXY(int n, double r, Bead c) {
@@ -108,4 +112,13 @@ std::string frameTextInBox(long step, const double* lo, const double* hi, const 
     s += "ITEM: ATOMS id type x y z ix iy iz\n";
     for (const auto& r : records) s += r + "\n";
     return s;
+}
+
+void writeLongRun(const std::string& dir, int rings, int frames) {
+    std::vector<Ring> layout;
+    for (int n = 0; n < rings; ++n) layout.push_back(circleXY(10, 1.0, {5.0 * (n % 8), 5.0 * (n / 8), 0}));
+    std::ofstream(dir + "/frame") << frameText(0, -50, 50, layout);
+    for (int f = 0; f < frames; ++f)
+        if (symlink("frame", (dir + "/d" + (f ? std::to_string(f) + "00" : "0")).c_str()) != 0)
+            throw std::runtime_error("cannot link the frames of a long run in " + dir);
 }

@@ -41,3 +41,8 @@ const std::vector<std::string>& linkedSquares();
 // Text of one frame from ready-made record lines.
 std::string frameFromRecords(long step, long count, double lo, double hi,
                              const std::vector<std::string>& records);
+
+// A long run to be stopped part-way: frames dir/d0, dir/d100, ... up to
+// frames of them, links to one frame of rings unlinked 10-bead circles;
+// catenscan reads it as d RUN frames rings 10 0 100.
+void writeLongRun(const std::string& dir, int rings, int frames);

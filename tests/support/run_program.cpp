@@ -136,3 +136,19 @@ std::string fixture(const std::string& name) {
     if (!fileExists(path)) throw std::runtime_error("missing fixture " + path);
     return readFile(path);
 }
+
+pid_t startQuietly(const std::string& dir, std::vector<std::string> args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}

@@ -2,6 +2,8 @@
 // look at exactly what it wrote.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ struct RunLimits {
 // Runs program with args (argv[1..]) with dir as working directory.
 RunResult runIn(const std::string& dir, const std::string& program,
                 const std::vector<std::string>& args, const RunLimits& limits = RunLimits());
+
+// Starts args[0] with args in dir, its standard output and error thrown
+// away, and returns at once: the process id, for a test that stops it.
+pid_t startQuietly(const std::string& dir, std::vector<std::string> args);
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
