@@ -1,11 +1,12 @@
 #include "bench_support.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
+
+#include "run_program.h"
 
 double seconds(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -24,17 +25,7 @@ bool wanted(const std::vector<std::string>& named, const char* name) {
 }
 
 bool runQuietly(const std::string& dir, std::vector<std::string> args, struct rusage& usage) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid = startQuietly(dir, std::move(args));
     int status = 0;
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -15,6 +15,6 @@ double best(int runs, const std::function<void()>& f);
 // Whether workload name is wanted: every one when none is named.
 bool wanted(const std::vector<std::string>& named, const char* name);
 
-// Runs args[0] with args in dir, its standard output thrown away; returns
+// Runs args[0] with args in dir, its output thrown away; returns
 // whether it exited with status 0, and its resource use in usage.
 bool runQuietly(const std::string& dir, std::vector<std::string> args, struct rusage& usage);
