@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ring_extent.h"
+#include "ring_tree.h"
 
 // A pair n < m with ring m moved to the image nearest ring n.
 struct PairCandidate {
@@ -23,14 +24,17 @@ struct CandidateCursor {
 // pairs of the whole frame.
 bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most);
 
-// The extent of every ring of the frame (measureRings fills rings
-// [first, last)), and that of ring m as a candidate moves it.
+// The extent of every ring of the frame and, for the rings large enough for
+// the hierarchical stage, its tree (measureRings fills rings [first, last));
+// the extent of ring m as a candidate moves it, and the trees of a pair.
 extern std::vector<RingExtent> ringExtents;
+extern std::vector<RingTree> ringTrees;
 void measureRings(int first, int last);
 void movedExtent(const PairCandidate& pair, RingExtent& moved);
+PairTrees pairTrees(const PairCandidate& pair);
 
 // Candidates decided at a time: the memory of a block stays small whatever N.
 constexpr size_t candidateBlock = size_t(1) << 16;
 
-// Sizes the extents for the run's N, once.
+// Sizes the extents and trees for the run's N and Nbeads, once.
 void prepareCandidates();
