@@ -171,6 +171,15 @@ double rounding(const Common& c, const TreeNode& I, const TreeNode& J, int K) {
 
 }  // namespace
 
+// The image rounds each coordinate once, within u (|b| + |s|) of b - s;
+// the separation of the centres is rounded twice (nodeSeparation).
+PairPerturbation pairPerturbation(const RingTree& a, const RingTree& b, const double* shift) {
+    const double s = std::max({std::fabs(shift[0]), std::fabs(shift[1]), std::fabs(shift[2])});
+    const double image = s > 0 ? 1.7320508075688774 * u * (b.magnitude + s) * 1.01 : 0;
+    const double centres = 1.7320508075688774 * u * (a.magnitude + 2 * b.magnitude + 2 * s) * 1.02;
+    return PairPerturbation{(image + centres + a.etaMax + b.etaMax) * 1.01 + 0x1p-1000, 2 * image * 1.01};
+}
+
 bool farFieldTerms(const TreeNode& I, const TreeNode& J, int segmentsJ, double distance, const PairPerturbation& p,
                    int order, FarTerms& terms) {
     const Common c = common(I, J, segmentsJ, distance, p);

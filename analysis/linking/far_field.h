@@ -14,6 +14,16 @@ struct PairPerturbation {
     double delta, segment;
 };
 
+// The perturbation for a pair whose ring B's tree is that of the ring the
+// image is taken of (image = ring - shift, shift 0 when the tree is the
+// image's own).
+PairPerturbation pairPerturbation(const RingTree& a, const RingTree& b, const double* shift);
+
+// R: node J's centre moved by -shift less node I's, as the bounds take it.
+inline void nodeSeparation(const TreeNode& I, const TreeNode& J, const double* shift, double* R) {
+    for (int c = 0; c < 3; ++c) R[c] = (J.centre[c] - shift[c]) - I.centre[c];
+}
+
 // The parts of a node pair's bound for one order.
 struct FarTerms {
     double truncation, rounding, perturbation;  // the error bound is their sum
@@ -41,7 +51,7 @@ double farFieldValue(const double* R, const double* MI, const double* MJ, int or
 // value goes to out[q]. space: farFieldSpace doubles, 32-byte aligned.
 void farFieldValues(const double* const R[4], const double* const MI[4], const double* const MJ[4], int order,
                     double* out, double* space);
-constexpr int farFieldSpace = 4 * (6 * foldedMoments + 2 * derivativeCount + 3 * momentCount);
+constexpr int farFieldSpace = 4 * (6 * foldedMoments + 4 + 2 * derivativeCount + 3 * momentCount);
 
 // Derivatives of 1/r at R for |nu| <= order + 1 into D (derivativeCount
 // values), as the evaluation forms them; for tests.

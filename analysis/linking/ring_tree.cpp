@@ -102,7 +102,8 @@ int treeDepth(int n) {
 void prepareRingTree(RingTree& tree, int n) {
     const int nodes = n >= 1 ? treeNodeCount(n) : 1;
     if (tree.nodes.capacity() < static_cast<size_t>(nodes)) tree.nodes.reserve(nodes);
-    const size_t values = static_cast<size_t>(nodes) * 3 * foldedMoments;
+    // Room for the far-field kernel to read a vector past the last node.
+    const size_t values = static_cast<size_t>(nodes) * 3 * foldedMoments + 4;
     if (tree.moments.size() < values) tree.moments.resize(values);
     const size_t scratch = static_cast<size_t>(treeDepth(n >= 1 ? n : 1) + 2) * 3 * momentCount;
     if (tree.unfolded.size() < scratch) tree.unfolded.resize(scratch);

@@ -54,9 +54,8 @@ double directCost(const DirectItem& d) {
 
 double norm3(const double* v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 
-// Separation of node J's centre (moved) from node I's, as the items keep it.
 void separation(const PairWork& w, const TreeNode& I, const TreeNode& J, double* R) {
-    for (int c = 0; c < 3; ++c) R[c] = (J.centre[c] - w.treeShift[c]) - I.centre[c];
+    nodeSeparation(I, J, w.treeShift, R);
 }
 
 struct Pending {
@@ -217,19 +216,6 @@ void useTrees(PairWork& w, const PairTrees* trees) {
     for (double& s : w.treeShift) s = 0;
 }
 
-// How far the models may lie from the rings the reference sums (section 7 (d)).
-void perturbation(PairWork& w) {
-    const RingTree& ta = *w.treeA;
-    const RingTree& tb = *w.treeB;
-    const double shift = std::max({std::fabs(w.treeShift[0]), std::fabs(w.treeShift[1]), std::fabs(w.treeShift[2])});
-    // The image rounds each coordinate once: within u (|b| + |s|) of b - s.
-    const double image = shift > 0 ? 1.7320508075688774 * u * (tb.magnitude + shift) * 1.01 : 0;
-    // The two roundings of the separation of the centres.
-    const double centres = 1.7320508075688774 * u * (ta.magnitude + 2 * tb.magnitude + 2 * shift) * 1.02;
-    w.perturbation.delta = (image + centres + ta.etaMax + tb.etaMax) * 1.01 + 0x1p-1000;
-    w.perturbation.segment = 2 * image * 1.01;
-}
-
 bool setUp(PairWork& w, double budget, bool mustPay) {
     ++statPlans;
     if (w.treePass == 2) ++statPass2;
@@ -273,7 +259,7 @@ bool beginTree(PairWork& w, const RingExtent& first, const RingExtent& second, c
     if (w.itemCapacity == 0) prepareTreeWork(w, std::max(w.nA, w.nB));
     useTrees(w, trees);
     if (!w.treeA->usable || !w.treeB->usable || w.treeA->beads != w.nA || w.treeB->beads != w.nB) return false;
-    perturbation(w);
+    w.perturbation = pairPerturbation(*w.treeA, *w.treeB, w.treeShift);
     w.treePass = 1;
     if (!setUp(w, treeBudget, automatic)) return false;
     if (!singleStage()) takeLengths(w);

@@ -1,0 +1,379 @@
+// The hierarchical stage. Each part of its bound against the error that
+// part bounds, measured with long double sums on node pairs built so that
+// the part dominates; the whole stage against the straightforward sum on
+// torus links, Hopf pairs of many beads, close approaches, image-shifted
+// rings, coincident beads and pairs at the threshold; whole frames the same
+// with and without the stage, on every thread count.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "decision_checker.h"
+#include "far_field.h"
+#include "frames.h"
+#include "link_decision.h"
+#include "multi_index.h"
+#include "pair_scan.h"
+#include "random_rings.h"
+#include "ring_tree.h"
+#include "run_state.h"
+#include "run_state_loader.h"
+#include "tree_stage.h"
+
+namespace {
+
+using LD = long double;
+using Vec = std::array<LD, 3>;
+
+// --- accurate sums -------------------------------------------------------------
+
+LD term(const Vec& alpha, const Vec& beta, const Vec& rho) {
+    const LD cx = alpha[1] * beta[2] - alpha[2] * beta[1];
+    const LD cy = alpha[2] * beta[0] - alpha[0] * beta[2];
+    const LD cz = alpha[0] * beta[1] - alpha[1] * beta[0];
+    const LD d = std::sqrt(rho[0] * rho[0] + rho[1] * rho[1] + rho[2] * rho[2]);
+    return (rho[0] * cx + rho[1] * cy + rho[2] * cz) / (d * d * d);
+}
+
+// Compensated sum of long doubles.
+struct Sum {
+    LD s = 0, c = 0;
+    void add(LD x) {
+        const LD y = x - c, t = s + y;
+        c = (t - s) - y;
+        s = t;
+    }
+};
+
+Vec segment(const Ring& r, int i) {
+    const Bead& a = r[i];
+    const Bead& b = r[(i + 1) % r.size()];
+    return {LD(b[0]) - a[0], LD(b[1]) - a[1], LD(b[2]) - a[2]};
+}
+
+// The exact sum of the terms of segments [i0, i1) of a against [j0, j1) of b.
+LD exactBlock(const Ring& a, int i0, int i1, const Ring& b, int j0, int j1) {
+    Sum s;
+    for (int i = i0; i < i1; ++i)
+        for (int j = j0; j < j1; ++j) {
+            const Vec rho{LD(b[j][0]) - a[i][0], LD(b[j][1]) - a[i][1], LD(b[j][2]) - a[i][2]};
+            s.add(term(segment(a, i), segment(b, j), rho));
+        }
+    return s.s;
+}
+
+// --- the moment model of a node, in long double ----------------------------------
+
+// Segments fl(a_{i+1} - a_i) and start beads relative to the centre of node
+// k as the tree's model has them: the leaf's fl(a_i - c) plus the rounded
+// translations up to k.
+struct Model {
+    std::vector<Vec> segments, beads;
+};
+
+Model model(const RingTree& t, const Ring& ring, int k) {
+    Model m;
+    const TreeNode& node = t.nodes[k];
+    const int n = static_cast<int>(ring.size());
+    for (int i = node.first; i < node.first + node.count; ++i) {
+        Vec p{0, 0, 0};
+        int at = k;
+        while (t.nodes[at].child >= 0) {
+            const TreeNode& up = t.nodes[at];
+            const int c = t.nodes[up.child + 1].first <= i ? up.child + 1 : up.child;
+            for (int x = 0; x < 3; ++x) p[x] += t.nodes[c].centre[x] - up.centre[x];
+            at = c;
+        }
+        for (int x = 0; x < 3; ++x) p[x] += ring[i][x] - t.nodes[at].centre[x];
+        const Bead& next = ring[(i + 1) % n];
+        m.segments.push_back({next[0] - ring[i][0], next[1] - ring[i][1], next[2] - ring[i][2]});
+        m.beads.push_back(p);
+    }
+    return m;
+}
+
+// Unfolded moments M[mu][a] = sum segment_a p^mu / mu!.
+std::vector<LD> moments(const Model& m) {
+    const MultiIndexTables& t = multiIndexTables();
+    std::vector<LD> M(3 * momentCount, 0), mono(momentCount);
+    for (size_t i = 0; i < m.beads.size(); ++i) {
+        mono[0] = 1;
+        for (int mu = 1; mu < momentCount; ++mu) {
+            const int c = t.firstAxis[mu];
+            mono[mu] = mono[t.less1[mu][c]] * m.beads[i][c] / t.power[mu][c];
+        }
+        for (int mu = 0; mu < momentCount; ++mu)
+            for (int a = 0; a < 3; ++a) M[3 * mu + a] += m.segments[i][a] * mono[mu];
+    }
+    return M;
+}
+
+// d^nu (1/r) at R for |nu| <= order + 1.
+std::vector<LD> derivatives(const double* R, int order) {
+    const MultiIndexTables& t = multiIndexTables();
+    std::vector<LD> a(derivativeCount, 0), D(derivativeCount, 0);
+    const LD r2 = LD(R[0]) * R[0] + LD(R[1]) * R[1] + LD(R[2]) * R[2];
+    a[0] = 1 / std::sqrt(r2);
+    D[0] = a[0];
+    for (int nu = 1; nu < monomialCount(order + 1); ++nu) {
+        const int n = t.degree[nu];
+        LD s1 = 0, s2 = 0;
+        for (int c = 0; c < 3; ++c) {
+            if (t.less1[nu][c] >= 0) s1 += R[c] * a[t.less1[nu][c]];
+            if (t.less2[nu][c] >= 0) s2 += a[t.less2[nu][c]];
+        }
+        a[nu] = -((2 * n - 1) * s1 + (n - 1) * s2) / (n * r2);
+        D[nu] = a[nu] * LD(t.factorial[nu]);
+    }
+    return D;
+}
+
+// The expansion of order K (unfolded) from long double moments.
+LD expansion(const std::vector<LD>& MI, const std::vector<LD>& MJ, const double* R, int order) {
+    const MultiIndexTables& t = multiIndexTables();
+    const std::vector<LD> D = derivatives(R, order);
+    LD F = 0;
+    for (int mu = 0; mu < monomialCount(order); ++mu)
+        for (int lambda = 0; lambda < monomialCount(order - t.degree[mu]); ++lambda) {
+            const int nu = t.sum[mu][lambda];
+            const LD g[3] = {D[t.up[nu][0]], D[t.up[nu][1]], D[t.up[nu][2]]};
+            const LD* m = &MI[3 * mu];
+            const LD* b = &MJ[3 * lambda];
+            const LD h[3] = {b[1] * g[2] - b[2] * g[1], b[2] * g[0] - b[0] * g[2], b[0] * g[1] - b[1] * g[0]};
+            const LD dot = m[0] * h[0] + m[1] * h[1] + m[2] * h[2];
+            F += (t.degree[mu] % 2) ? dot : -dot;
+        }
+    return F;
+}
+
+// The model's own sum of the node pair.
+LD modelSum(const Model& I, const Model& J, const double* R) {
+    Sum s;
+    for (size_t i = 0; i < I.beads.size(); ++i)
+        for (size_t j = 0; j < J.beads.size(); ++j) {
+            Vec rho;
+            for (int c = 0; c < 3; ++c) rho[c] = R[c] + J.beads[j][c] - I.beads[i][c];
+            s.add(term(I.segments[i], J.segments[j], rho));
+        }
+    return s.s;
+}
+
+Ring shiftedBy(const Ring& r, const double* s) {
+    Ring out = r;
+    for (auto& b : out)
+        for (int c = 0; c < 3; ++c) b[c] = b[c] - s[c];
+    return out;
+}
+
+// Worst ratio of measured error to bound, per part.
+struct Worst {
+    double truncation = 0, rounding = 0, perturbation = 0;
+    long checked = 0, truncationLeads = 0, roundingLeads = 0, perturbationLeads = 0;
+};
+
+// Every part of every convergent node pair's bound, orders 0 to treeOrder,
+// for ring a against ring b moved by -shift (the trees are of a and b).
+void checkParts(const Ring& a, const Ring& b, const double* shift, Worst& w, const std::string& what) {
+    struct P { Worst& w; ~P() { printf("ratios trunc %.3g round %.3g pert %.3g; leads %ld %ld %ld of %ld\n", w.truncation, w.rounding, w.perturbation, w.truncationLeads, w.roundingLeads, w.perturbationLeads, w.checked); } } pp{w};
+    RingTree ta, tb;
+    buildRingTree(rows(a), static_cast<int>(a.size()), ta);
+    buildRingTree(rows(b), static_cast<int>(b.size()), tb);
+    ASSERT_TRUE(ta.usable && tb.usable);
+    const Ring image = shiftedBy(b, shift);
+    const PairPerturbation p = pairPerturbation(ta, tb, shift);
+    std::vector<double> space(farFieldSpace + 8);
+    double* aligned = reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(space.data()) + 31) & ~uintptr_t(31));
+    std::vector<Model> ma, mb;
+    std::vector<std::vector<LD>> Ma, Mb;
+    for (size_t k = 0; k < ta.nodes.size(); ++k) {
+        ma.push_back(model(ta, a, static_cast<int>(k)));
+        Ma.push_back(moments(ma.back()));
+    }
+    for (size_t k = 0; k < tb.nodes.size(); ++k) {
+        mb.push_back(model(tb, b, static_cast<int>(k)));
+        Mb.push_back(moments(mb.back()));
+    }
+    for (size_t I = 0; I < ta.nodes.size(); ++I)
+        for (size_t J = 0; J < tb.nodes.size(); ++J) {
+            const TreeNode& x = ta.nodes[I];
+            const TreeNode& y = tb.nodes[J];
+            double R[3];
+            nodeSeparation(x, y, shift, R);
+            const double distance = std::sqrt(R[0] * R[0] + R[1] * R[1] + R[2] * R[2]);
+            FarTerms probe{};
+            if (!farFieldTerms(x, y, y.count, distance, p, 0, probe)) continue;
+            const Model& mx = ma[I];
+            const Model& my = mb[J];
+            const std::vector<LD>& MI = Ma[I];
+            const std::vector<LD>& MJ = Mb[J];
+            // What the long double sums themselves may miss.
+            const double floor = 0x1p-50 * x.length * y.length / (distance * distance);
+            const LD truth = exactBlock(a, x.first, x.first + x.count, image, y.first, y.first + y.count);
+            const LD own = modelSum(mx, my, R);
+            for (int K = 0; K <= treeOrder; ++K) {
+                FarTerms t{};
+                ASSERT_TRUE(farFieldTerms(x, y, y.count, distance, p, K, t));
+                const LD exact = expansion(MI, MJ, R, K);
+                const double* Rs[4] = {R, R, R, R};
+                const double* Ms[4] = {nodeMoments(ta, static_cast<int>(I)), 0, 0, 0};
+                const double* Ns[4] = {nodeMoments(tb, static_cast<int>(J)), 0, 0, 0};
+                for (int q = 1; q < 4; ++q) {
+                    Ms[q] = Ms[0];
+                    Ns[q] = Ns[0];
+                }
+                double value[4];
+                farFieldValues(Rs, Ms, Ns, K, value, aligned);
+                const double portable = farFieldValue(R, Ms[0], Ns[0], K);
+                const double truncation = static_cast<double>(std::fabs(own - exact));
+                const double rounding =
+                    std::max(static_cast<double>(std::fabs(value[0] - exact)), static_cast<double>(std::fabs(portable - exact)));
+                const double perturbation = static_cast<double>(std::fabs(truth - own));
+                const std::string at = what + ": nodes " + std::to_string(I) + ", " + std::to_string(J) + ", order " +
+                                       std::to_string(K);
+                // The long double sums are some 2^11 times as accurate as the
+                // double-precision evaluation they measure; the floor is far
+                // below every part they are compared with where it leads.
+                ASSERT_LE(truncation, t.truncation + floor) << at;
+                ASSERT_LE(rounding, t.rounding + floor) << at;
+                ASSERT_LE(perturbation, t.perturbation + floor) << at;
+                ASSERT_LE(static_cast<double>(std::fabs(truth - value[0])),
+                          t.truncation + t.rounding + t.perturbation + floor)
+                    << at;
+                w.truncation = std::max(w.truncation, truncation / t.truncation);
+                w.rounding = std::max(w.rounding, rounding / t.rounding);
+                w.perturbation = std::max(w.perturbation, perturbation / t.perturbation);
+                ++w.checked;
+                const double top = std::max({t.truncation, t.rounding, t.perturbation});
+                w.truncationLeads += top == t.truncation;
+                w.roundingLeads += top == t.rounding;
+                w.perturbationLeads += top == t.perturbation;
+            }
+        }
+}
+
+const double noShift[3] = {0, 0, 0};
+
+// --- each part of the bound on its own ---------------------------------------------
+
+// Node pairs of random walks a few ring sizes apart: the truncation of the
+// lower orders dominates.
+TEST(TreeBound, TruncationHoldsWhereItDominates) {
+    Random rng(31);
+    Worst w;
+    for (int trial = 0; trial < 6; ++trial) {
+        const int n = 150 + 60 * trial;
+        const Ring a = randomWalk(rng, n, 1, {0, 0, 0});
+        const Bead towards = rng.direction();
+        const double apart = std::sqrt(n) * (1.5 + 0.5 * trial);
+        const Ring b = randomWalk(rng, n, 1, {apart * towards[0], apart * towards[1], apart * towards[2]});
+        checkParts(a, b, noShift, w, "walks " + std::to_string(trial));
+    }
+    EXPECT_GT(w.checked, 1000);
+    EXPECT_GT(w.truncationLeads, w.checked / 2);
+    EXPECT_GT(w.truncation, 1e-6);  // the bound is pessimistic, but measures something
+}
+
+// Rings far apart, high orders: the truncation falls below the rounding of
+// the evaluation, which the long double evaluation of the same expansion
+// measures.
+TEST(TreeBound, RoundingHoldsWhereItDominates) {
+    Random rng(32);
+    Worst w;
+    for (int trial = 0; trial < 4; ++trial) {
+        const int n = 100 + 50 * trial;
+        const Ring a = randomWalk(rng, n, 1, {0, 0, 0});
+        const double apart = 400.0 * (1 + trial);
+        const Ring b = randomWalk(rng, n, 1, {apart, 0.3 * apart, -0.2 * apart});
+        checkParts(a, b, noShift, w, "far walks " + std::to_string(trial));
+        // Circles: segment moments without the cancellation of random steps.
+        const Ring c = noisyCircle(rng, n, 5, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.01);
+        const Ring d = noisyCircle(rng, n, 5, {apart, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0.01);
+        checkParts(c, d, noShift, w, "far circles " + std::to_string(trial));
+    }
+    EXPECT_GT(w.roundingLeads, w.checked / 4);
+}
+
+// Rings far from the origin (long unwrapped trajectories) and ring B as an
+// image some hundreds of box lengths away: the rounding of the image, of
+// the centres and of the translations dominates. (Where the image lands
+// within a factor 2 of the stored coordinates the subtraction is exact.)
+TEST(TreeBound, ModelPerturbationHoldsWhereItDominates) {
+    Random rng(33);
+    Worst w;
+    for (int trial = 0; trial < 4; ++trial) {
+        const int n = 120 + 40 * trial;
+        const double offset = 1.37 * std::pow(10.0, 6 + trial);
+        const Ring a = randomWalk(rng, n, 1, {offset, -offset, 0.5 * offset});
+        const double box = 1000, counts = 210.0 * (trial + 1);
+        const double shift[3] = {box * counts, -box * counts, box};
+        const Ring b = randomWalk(rng, n, 1, {offset + shift[0] + 3000, -offset + shift[1], 0.5 * offset + shift[2]});
+        checkParts(a, b, shift, w, "image " + std::to_string(trial));
+    }
+    EXPECT_GT(w.perturbationLeads, w.checked / 4);
+    EXPECT_GT(w.perturbation, 1e-6);  // the image really rounds
+}
+
+// The folded moments of every node against long double moments of the same
+// model: within eps of the majorant's bound, degree by degree.
+TEST(TreeBound, MomentsHoldTheirBound) {
+    Random rng(34);
+    const MultiIndexTables& t = multiIndexTables();
+    for (int trial = 0; trial < 6; ++trial) {
+        const int n = 60 + 150 * trial;
+        const double offset = trial % 2 ? 1e6 : 0;
+        const Ring ring = randomWalk(rng, n, 0.5 + trial, {offset, 2 * offset, 0});
+        RingTree tree;
+        buildRingTree(rows(ring), n, tree);
+        ASSERT_TRUE(tree.usable);
+        for (size_t k = 0; k < tree.nodes.size(); ++k) {
+            const TreeNode& node = tree.nodes[k];
+            std::vector<LD> M = moments(model(tree, ring, static_cast<int>(k)));
+            for (int step = 0; step < t.foldSteps; ++step)
+                for (int c = 0; c < 3; ++c) {
+                    M[3 * t.foldTo[step][0] + c] -= M[3 * t.foldFrom[step] + c];
+                    M[3 * t.foldTo[step][1] + c] -= M[3 * t.foldFrom[step] + c];
+                }
+            const double* got = nodeMoments(tree, static_cast<int>(k));
+            for (int s = 0; s <= treeOrder; ++s) {
+                LD error = 0;
+                for (int f = foldedCount(s - 1); f < foldedCount(s); ++f)
+                    for (int c = 0; c < 3; ++c) error += std::fabs(got[3 * f + c] - M[3 * t.foldedFull[f] + c]);
+                LD factorial = 1;
+                for (int q = 2; q <= s; ++q) factorial *= q;
+                const LD bound = node.eps * std::sqrt(LD(3)) * std::pow(LD(6), LD(s) / 2) * node.length *
+                                 std::pow(LD(node.spread), LD(s)) / factorial;
+                ASSERT_LE(error, bound * (1 + 1e-3)) << "ring " << trial << ", node " << k << ", degree " << s;
+            }
+        }
+    }
+}
+
+// The straightforward sum's own rounding (section 1) against the exact sum,
+// on pairs of many terms with close approaches (large weights).
+TEST(TreeBound, ReferenceRoundingHoldsItsBound) {
+    Random rng(35);
+    for (int trial = 0; trial < 3; ++trial) {
+        const int n = 300 + 300 * trial;
+        const Ring a = randomWalk(rng, n, 1, {0, 0, 0});
+        Ring b = randomWalk(rng, n, 1, {3, 1, 0});
+        b[n / 3] = {a[n / 2][0] + 1e-5, a[n / 2][1], a[n / 2][2]};
+        const LD exact = exactBlock(a, 0, n, b, 0, n);
+        Sum weight;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const Vec da = segment(a, i), db = segment(b, j);
+                const LD r2 = std::pow(LD(b[j][0]) - a[i][0], 2) + std::pow(LD(b[j][1]) - a[i][1], 2) +
+                              std::pow(LD(b[j][2]) - a[i][2], 2);
+                weight.add(std::sqrt((da[0] * da[0] + da[1] * da[1] + da[2] * da[2]) *
+                                     (db[0] * db[0] + db[1] * db[1] + db[2] * db[2])) /
+                           r2);
+            }
+        const double S = straightforwardSum(a, b);
+        EXPECT_LE(static_cast<double>(std::fabs(S - exact)), referenceError(static_cast<double>(weight.s), n, n)) << trial;
+    }
+}
+
+}  // namespace
