@@ -42,6 +42,7 @@
 #include "run_state.h"
 #include "run_state_loader.h"
 #include "thread_team.h"
+#include "tree_stage.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ std::vector<int> scanOnce() {
 
 void resetCounters() {
     linkCounters.byExtent = 0;
+    linkCounters.byTree = 0;
     linkCounters.bySingle = 0;
     linkCounters.byDouble = 0;
     linkCounters.byReference = 0;
@@ -170,6 +172,42 @@ ScanFigures scanWorkload(const char* name, const Frame& f, int reps, int runs, i
                 extent / (2 * runs * reps), single / (2 * runs * reps), dbl / (2 * runs * reps),
                 ref / (2 * runs * reps));
     return ScanFigures{reference, fast, threaded};
+}
+
+// The fast scan of frame f without and with the hierarchical stage, on one
+// thread and on `threads`: the figures before and after it, and whether
+// every decision is the same.
+void treeWorkload(const char* name, const Frame& f, int reps, int runs, int threads) {
+    loadRings(f.rings, f.hi - f.lo);
+    const long pairs = static_cast<long>(N) * (N - 1) / 2;
+    double time[2][2] = {};
+    long byTree = 0, byTiles = 0;
+    std::vector<int> results[2][2];
+    for (int on = 0; on < 2; ++on) {
+        chooseTreeStage(on ? TreeStageMode::automatic : TreeStageMode::off);
+        for (int t = 0; t < 2; ++t) {
+            settings = ScanSettings{t ? threads : 1, false};
+            resetCounters();
+            time[on][t] = best(runs, [&] {
+                              for (int r = 0; r < reps; ++r) results[on][t] = scanOnce();
+                          }) / reps;
+            if (on && !t) {
+                byTree = linkCounters.byTree / (runs * reps);
+                byTiles = (linkCounters.bySingle + linkCounters.byDouble + linkCounters.byReference) / (runs * reps);
+            }
+        }
+    }
+    chooseTreeStage(TreeStageMode::automatic);
+    settings = ScanSettings{1, false};
+    const bool same = results[0][0] == results[1][0] && results[0][0] == results[0][1] && results[0][0] == results[1][1];
+    std::printf("%s: %d rings of %d beads, %ld pairs, %zu linked; hierarchical stage off / on\n", name, N, Nbeads,
+                pairs, results[1][0].size() / 2);
+    std::printf("  1 thread    %9.4f s  %9.4f s  ratio %5.2f%s\n", time[0][0], time[1][0], time[0][0] / time[1][0],
+                same ? "" : "  RESULTS DIFFER");
+    std::printf("  %2d threads  %9.4f s  %9.4f s  ratio %5.2f  (%.2f and %.2f x one thread)\n", threads, time[0][1],
+                time[1][1], time[0][1] / time[1][1], time[0][0] / time[0][1], time[1][0] / time[1][1]);
+    std::printf("  with the stage, decided by it %ld, by the tiles or the straightforward sum %ld (per run)\n", byTree,
+                byTiles);
 }
 
 // A frame file as LAMMPS writes it (six significant digits, wrapped with
@@ -282,6 +320,14 @@ int main(int argc, char** argv) {
     }
     if (wanted("W2")) scanWorkload("W2", spreadWalks(160, 200, 2), 1, runs, processors, 50);
     if (wanted("W3")) scanWorkload("W3", hopfPair(quick ? 500 : 2000, 3), quick ? 2 : 10, runs, processors, 30);
+    // H1: the full-capacity frame (that of R1 and F2); H2, H3: rings of 500
+    // and 8000 beads at the same density of beads.
+    if (wanted("H1")) treeWorkload("H1", spreadWalks(160, quick ? 500 : 2000, 4), 1, runs, processors);
+    if (wanted("H2")) treeWorkload("H2", spreadWalks(640, 500, 5), 1, runs, processors);
+    if (wanted("H3")) treeWorkload("H3", spreadWalks(40, 8000, 6), 1, runs, processors);
+    if (wanted("HW1")) treeWorkload("HW1", overlappingWalks(12, quick ? 500 : 2000, 3.0, 1), 1, runs + 2, processors);
+    if (wanted("HW2")) treeWorkload("HW2", spreadWalks(160, 200, 2), 1, runs + 2, processors);
+    if (wanted("HW3")) treeWorkload("HW3", hopfPair(quick ? 500 : 2000, 3), quick ? 2 : 10, runs + 2, processors);
     if (wanted("F1")) {
         const double t = wholeRun("F1", program, spreadWalks(160, 200, 2), {}, runs);
         std::printf("F1: whole run of the W2 frame (160 rings of 200 beads), one thread: %.4f s\n", t);

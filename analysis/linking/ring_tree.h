@@ -42,11 +42,12 @@ struct RingTree {
     bool usable = false;
 };
 
-// The trees the scan keeps for a pair's rings: first's as it is, second's
-// that of the ring whose image the pair takes (image = ring - shift).
+// The trees the scan keeps for a pair's rings, built on first use: tree(n)
+// gives ring n's (nullptr when it has none); `second`'s is that of the ring
+// whose image the pair takes (image = ring - shift).
 struct PairTrees {
-    const RingTree* first;
-    const RingTree* second;
+    const RingTree* (*tree)(int ring);
+    int first, second;
     double shift[3];
 };
 

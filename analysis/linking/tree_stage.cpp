@@ -32,7 +32,6 @@
 //    a sum near a multiple of 4 pi from the next boundary); else the larger
 //    node is split; leaf pairs are summed directly.
 
-long statOrders[treeOrder + 1], statDirectTerms, statPlans, statPaid, statSweeps, statPass2;
 namespace {
 
 TreeStageMode mode = TreeStageMode::automatic;
@@ -143,7 +142,6 @@ bool plan(PairWork& w, double budget) {
     double tau = budget / (A.length * B.length / (reach * reach));
     bool loosened = false;
     for (int round = 0; round < 5; ++round) {
-        ++statSweeps;
         if (!(tau > 0) || !std::isfinite(tau) || !sweep(w, tau, stack)) return false;
         if (w.farError > budget) {
             tau *= 0.9 * budget / w.farError;
@@ -202,29 +200,24 @@ void assignTiles(PairWork& w) {
     w.tiles = tiles;
 }
 
-void useTrees(PairWork& w, const PairTrees* trees) {
-    if (trees && trees->first && trees->second) {
-        w.treeA = trees->first;
-        w.treeB = trees->second;
+// False when the scan's rings have no trees.
+bool useTrees(PairWork& w, const PairTrees* trees) {
+    if (trees) {
+        w.treeA = trees->tree(trees->first);
+        w.treeB = trees->tree(trees->second);
         for (int c = 0; c < 3; ++c) w.treeShift[c] = trees->shift[c];
-        return;
+        return w.treeA && w.treeB;
     }
     buildRingTree(w.a, w.nA, w.ownTreeA);
     buildRingTree(w.b, w.nB, w.ownTreeB);
     w.treeA = &w.ownTreeA;
     w.treeB = &w.ownTreeB;
     for (double& s : w.treeShift) s = 0;
+    return true;
 }
 
 bool setUp(PairWork& w, double budget, bool mustPay) {
-    ++statPlans;
-    if (w.treePass == 2) ++statPass2;
     if (!plan(w, budget)) return false;
-    if (plannedCost(w) < 0.8 * tileCost(w)) {
-        ++statPaid;
-        for (const FarItem& f : w.far) ++statOrders[f.order];
-        for (const DirectItem& d : w.near) statDirectTerms += long(d.i1 - d.i0) * (d.j1 - d.j0);
-    }
     if (mustPay && !(plannedCost(w) < 0.8 * tileCost(w))) return false;
     assignTiles(w);
     return true;
@@ -257,8 +250,7 @@ bool beginTree(PairWork& w, const RingExtent& first, const RingExtent& second, c
         if (!(norm3(d) >= treeOverlap * (first.radius + second.radius))) return false;
     }
     if (w.itemCapacity == 0) prepareTreeWork(w, std::max(w.nA, w.nB));
-    useTrees(w, trees);
-    if (!w.treeA->usable || !w.treeB->usable || w.treeA->beads != w.nA || w.treeB->beads != w.nB) return false;
+    if (!useTrees(w, trees) || !w.treeA->usable || !w.treeB->usable || w.treeA->beads != w.nA || w.treeB->beads != w.nB) return false;
     w.perturbation = pairPerturbation(*w.treeA, *w.treeB, w.treeShift);
     w.treePass = 1;
     if (!setUp(w, treeBudget, automatic)) return false;

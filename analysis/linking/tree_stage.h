@@ -16,8 +16,14 @@ enum class TreeStageMode { automatic, off, always };
 void chooseTreeStage(TreeStageMode mode);
 TreeStageMode treeStageMode();
 
+// The first way for a pair follows from its overlap, the distance of the
+// ring centres over the sum of the radii: from treeOverlap up the
+// hierarchical stage, below it the tiles. Measured on random walks of 2000
+// beads, the stage costs more than the tiles below about 0.45 (the node
+// pairs that can go far are few, and a sum far from a whole number leaves
+// their bounds a small budget) and is 1.4 to 30 times faster above 0.5.
 constexpr int treeMinBeads = 128;
-constexpr double treeOverlap = 0.125;
+constexpr double treeOverlap = 0.45;
 
 // Whether the scan should keep trees of rings of n beads.
 bool treeWanted(int n);

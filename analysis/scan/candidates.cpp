@@ -1,16 +1,50 @@
 #include "candidates.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 #include "periodic_image.h"
 #include "run_state.h"
 #include "tree_stage.h"
 
 std::vector<RingExtent> ringExtents;
+
+namespace {
+
+// Ring trees cost about as much as a few hundred thousand terms each: a
+// ring's is built by the first pair that asks for it in the frame (under
+// the ring's lock), so frames whose pairs all overlap or lie far apart
+// build none.
 std::vector<RingTree> ringTrees;
+std::unique_ptr<std::atomic<bool>[]> treeBuilt;
+std::unique_ptr<std::mutex[]> treeLocks;
+size_t treeSlots = 0;
+
+const RingTree* frameTree(int n) {
+    if (!treeBuilt[n].load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> held(treeLocks[n]);
+        if (!treeBuilt[n].load(std::memory_order_relaxed)) {
+            if (treeWanted(ringSize[n])) buildRingTree(ringBeads(n), ringSize[n], ringTrees[n]);
+            else ringTrees[n].usable = false;
+            treeBuilt[n].store(true, std::memory_order_release);
+        }
+    }
+    return ringTrees[n].usable ? &ringTrees[n] : nullptr;
+}
+
+}  // namespace
 
 void prepareCandidates() {
     const size_t rings = N > 0 ? static_cast<size_t>(N) : 0;
     ringExtents.resize(rings);
     ringTrees.resize(rings);
+    if (treeSlots != rings) {
+        treeBuilt.reset(new std::atomic<bool>[rings]);
+        treeLocks.reset(new std::mutex[rings]);
+        treeSlots = rings;
+    }
+    for (size_t n = 0; n < rings; ++n) treeBuilt[n] = false;
     if (treeWanted(Nbeads))
         for (RingTree& t : ringTrees) prepareRingTree(t, Nbeads);
 }
@@ -32,8 +66,7 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 void measureRings(int first, int last) {
     for (int n = first; n < last; ++n) {
         measureRing(ringBeads(n), ringSize[n], ringExtents[n]);
-        if (treeWanted(ringSize[n])) buildRingTree(ringBeads(n), ringSize[n], ringTrees[n]);
-        else ringTrees[n].usable = false;
+        treeBuilt[n].store(false, std::memory_order_relaxed);  // the scan's threads start after this
     }
 }
 
@@ -42,7 +75,5 @@ void movedExtent(const PairCandidate& p, RingExtent& moved) {
 }
 
 PairTrees pairTrees(const PairCandidate& p) {
-    const RingTree& a = ringTrees[p.n];
-    const RingTree& b = ringTrees[p.m];
-    return PairTrees{a.usable ? &a : nullptr, b.usable ? &b : nullptr, {p.shift[0], p.shift[1], p.shift[2]}};
+    return PairTrees{frameTree, p.n, p.m, {p.shift[0], p.shift[1], p.shift[2]}};
 }

@@ -24,11 +24,10 @@ struct CandidateCursor {
 // pairs of the whole frame.
 bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most);
 
-// The extent of every ring of the frame and, for the rings large enough for
-// the hierarchical stage, its tree (measureRings fills rings [first, last));
-// the extent of ring m as a candidate moves it, and the trees of a pair.
+// The extent of every ring of the frame (measureRings fills rings [first,
+// last), and forgets their trees of the last frame); the extent of ring m as
+// a candidate moves it, and the trees of a pair (built when first used).
 extern std::vector<RingExtent> ringExtents;
-extern std::vector<RingTree> ringTrees;
 void measureRings(int first, int last);
 void movedExtent(const PairCandidate& pair, RingExtent& moved);
 PairTrees pairTrees(const PairCandidate& pair);

@@ -177,7 +177,6 @@ struct Worst {
 // Every part of every convergent node pair's bound, orders 0 to treeOrder,
 // for ring a against ring b moved by -shift (the trees are of a and b).
 void checkParts(const Ring& a, const Ring& b, const double* shift, Worst& w, const std::string& what) {
-    struct P { Worst& w; ~P() { printf("ratios trunc %.3g round %.3g pert %.3g; leads %ld %ld %ld of %ld\n", w.truncation, w.rounding, w.perturbation, w.truncationLeads, w.roundingLeads, w.perturbationLeads, w.checked); } } pp{w};
     RingTree ta, tb;
     buildRingTree(rows(a), static_cast<int>(a.size()), ta);
     buildRingTree(rows(b), static_cast<int>(b.size()), tb);
@@ -296,10 +295,11 @@ TEST(TreeBound, RoundingHoldsWhereItDominates) {
     EXPECT_GT(w.roundingLeads, w.checked / 4);
 }
 
-// Rings far from the origin (long unwrapped trajectories) and ring B as an
-// image some hundreds of box lengths away: the rounding of the image, of
-// the centres and of the translations dominates. (Where the image lands
-// within a factor 2 of the stored coordinates the subtraction is exact.)
+// Ring A far from the origin (a long unwrapped trajectory), ring B stored
+// near the origin and taken as an image hundreds of box lengths away, next
+// to A: the rounding of the image (a different rounding for every bead, as
+// B's fine coordinates land on A's coarse grid), of the centres and of the
+// translations dominates.
 TEST(TreeBound, ModelPerturbationHoldsWhereItDominates) {
     Random rng(33);
     Worst w;
@@ -307,9 +307,11 @@ TEST(TreeBound, ModelPerturbationHoldsWhereItDominates) {
         const int n = 120 + 40 * trial;
         const double offset = 1.37 * std::pow(10.0, 6 + trial);
         const Ring a = randomWalk(rng, n, 1, {offset, -offset, 0.5 * offset});
-        const double box = 1000, counts = 210.0 * (trial + 1);
-        const double shift[3] = {box * counts, -box * counts, box};
-        const Ring b = randomWalk(rng, n, 1, {offset + shift[0] + 3000, -offset + shift[1], 0.5 * offset + shift[2]});
+        const double box = 1000 * std::sqrt(2.0);
+        const double target[3] = {offset + 3000, -offset, 0.5 * offset};
+        double shift[3];
+        for (int c = 0; c < 3; ++c) shift[c] = -box * std::round(target[c] / box);
+        const Ring b = randomWalk(rng, n, 1, {target[0] + shift[0], target[1] + shift[1], target[2] + shift[2]});
         checkParts(a, b, shift, w, "image " + std::to_string(trial));
     }
     EXPECT_GT(w.perturbationLeads, w.checked / 4);
