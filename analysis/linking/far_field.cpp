@@ -59,7 +59,9 @@
 //        with xs = (spread_I + spread_J)/|R|,
 //            |F~ - F_K| <= eps_tot 3 L_I L_J |R|^-2 sum_(n <= K) 6^(n/2) (n + 1) xs^n.
 //    (d) The model against the rings. Every model separation lies within
-//        delta of the true one and above g = |R| - r_I - r_J; segments of A
+//        delta of the true one and above g = |R| - r_I - r_J, so every true
+//        one above g - delta (required to be at least 2^-190, for the
+//        reference's bound of section 1); segments of A
 //        within u|alpha|, of B within u|beta| + `segment`. Since |f| = 1/|x|^2
 //        and ||Df(x)|| = 2/|x|^3, per term
 //            |T(model) - T| <= (2.01 u |alpha||beta| + |alpha| segment) / (g - delta)^2
@@ -115,8 +117,10 @@ Common common(const TreeNode& I, const TreeNode& J, int segmentsJ, double distan
     c.x = radii / c.low * (1 + 2 * u);
     if (!(c.x < 1)) return c;
     c.xs = (I.spread + J.spread) * (1 + 2 * u) / c.low * (1 + 2 * u);
+    // Every term of the node pair, as the reference sums it, has a distance of
+    // at least gap; section 1 needs 2^-200 (tiles check the same).
     const double gap = (c.low - radii) * (1 - 2 * u) - p.delta * (1 + 2 * u);
-    if (!(gap > 0)) return c;
+    if (!(gap >= 0x1p-190)) return c;
     const double g2 = gap * gap, g3 = g2 * gap;
     const double LL = I.length * J.length;
     const double shifted = I.length * segmentsJ * p.segment;

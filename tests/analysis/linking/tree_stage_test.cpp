@@ -18,6 +18,7 @@
 #include "multi_index.h"
 #include "pair_scan.h"
 #include "random_rings.h"
+#include "ring_extent.h"
 #include "ring_tree.h"
 #include "run_state.h"
 #include "run_state_loader.h"
@@ -376,6 +377,236 @@ TEST(TreeBound, ReferenceRoundingHoldsItsBound) {
         const double S = straightforwardSum(a, b);
         EXPECT_LE(static_cast<double>(std::fabs(S - exact)), referenceError(static_cast<double>(weight.s), n, n)) << trial;
     }
+}
+
+// --- the whole stage against the straightforward sum ---------------------------------
+
+Bead unit(Bead a) {
+    const double s = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    return {a[0] / s, a[1] / s, a[2] / s};
+}
+
+Ring movedBy(const Ring& r, Bead d, double t) { return shifted(r, {t * d[0], t * d[1], t * d[2]}); }
+
+// The distance of the ring centres over the sum of their radii, as the
+// stage's choice takes it.
+double overlap(const Ring& a, const Ring& b) {
+    RingExtent ea, eb;
+    measureRing(rows(a), static_cast<int>(a.size()), ea);
+    measureRing(rows(b), static_cast<int>(b.size()), eb);
+    double d2 = 0;
+    for (int c = 0; c < 3; ++c) d2 += (ea.centre[c] - eb.centre[c]) * (ea.centre[c] - eb.centre[c]);
+    return std::sqrt(d2) / (ea.radius + eb.radius);
+}
+
+// Component k of the torus link T(2, 2q): the (1, q) curve on the torus of
+// radii R and r, the second component half a turn behind the first; the
+// two link q times.
+Ring torusComponent(int n, int q, int k, double R, double r, Random& rng, double noise) {
+    Ring ring(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * i / n, phi = q * t + M_PI * k;
+        const double w = R + r * std::cos(phi);
+        ring[i] = {w * std::cos(t) + noise * rng.uniform(-1, 1), w * std::sin(t) + noise * rng.uniform(-1, 1),
+                   r * std::sin(phi) + noise * rng.uniform(-1, 1)};
+    }
+    return ring;
+}
+
+// Random walks of 128 to 1500 beads at every overlap from nearly coincident
+// centres to just beyond touching, with the stage in its ordinary use (tiles
+// first below the overlap threshold) and forced on every pair.
+TEST(TreeStage, AgreesOnWalksApartAndPartlyOverlapping) {
+    Random rng(41);
+    Checker c;
+    long partly = 0;
+    for (int p = 0; p < 90; ++p) {
+        const int n = p % 9 == 0 ? rng.integer(1000, 1500) : rng.integer(128, 600);
+        const double size = 1.3 * std::sqrt(static_cast<double>(n));  // about the radius of the walk
+        const Ring a = randomWalk(rng, n, 1, {0, 0, 0});
+        const Bead towards = rng.direction();
+        const double apart = size * rng.uniform(0.04, 0.9);
+        const Ring b = randomWalk(rng, n + rng.integer(-40, 40), 1,
+                                  {apart * towards[0], apart * towards[1], apart * towards[2]});
+        const double o = overlap(a, b);
+        partly += o >= treeOverlap && o < 1;
+        c.checkAll(a, b, p % 5 == 0, "walks " + std::to_string(p) + ", overlap " + std::to_string(o));
+    }
+    EXPECT_GT(partly, 30);
+    EXPECT_GT(c.treeStagesChecked, 150);
+}
+
+// Torus links T(2, 2q), q = 0 to 6, fine and coarse, slim and fat tori,
+// the second component also reversed (linking number -q) and pulled apart
+// along the axis and across it.
+TEST(TreeStage, AgreesOnTorusLinks) {
+    Random rng(42);
+    Checker c;
+    for (int q = 0; q <= 6; ++q)
+        for (int n : {160, 700}) {
+            const double R = 20, r = q % 2 ? 4 : 9;
+            const Ring a = torusComponent(n, q, 0, R, r, rng, 0.02);
+            Ring b = torusComponent(n, q, 1, R, r, rng, 0.02);
+            if (n == 700) b = reversed(b);
+            const std::string what = "T(2, " + std::to_string(2 * q) + "), " + std::to_string(n) + " beads";
+            c.checkAll(a, b, n == 160, what);
+            for (double t : {5.0, 17.0, 33.0}) {
+                c.checkAll(a, movedBy(b, {0, 0, 1}, t), false, what + ", moved along the axis by " + std::to_string(t));
+                c.checkAll(a, movedBy(b, {1, 0, 0}, 2 * t), false, what + ", moved across by " + std::to_string(2 * t));
+            }
+        }
+}
+
+// One bead of B brought within 1e-2 to 1e-12 of a bead or of the middle of a
+// segment of A, in pairs that partly overlap; and a bead of B on a bead of
+// A (coincident beads: not a number, linked).
+TEST(TreeStage, AgreesOnCloseApproachesAndCoincidentBeads) {
+    Random rng(43);
+    Checker c;
+    for (int p = 0; p < 24; ++p) {
+        const int n = rng.integer(200, 500);
+        const Ring a = randomWalk(rng, n, 1, {0, 0, 0});
+        const double apart = 1.3 * std::sqrt(static_cast<double>(n)) * rng.uniform(0.9, 1.6);
+        const Bead towards = rng.direction();
+        Ring b = randomWalk(rng, n, 1, {apart * towards[0], apart * towards[1], apart * towards[2]});
+        // The bead of A nearest B's centre, so that B stays in one piece.
+        int i = 0;
+        double best = 1e300;
+        for (int k = 0; k < n; ++k) {
+            double d = 0;
+            for (int x = 0; x < 3; ++x) d += std::pow(a[k][x] - apart * towards[x], 2);
+            if (d < best) best = d, i = k;
+        }
+        const int j = rng.integer(0, n - 1);
+        const double gap = std::pow(10.0, -2.0 - 10.0 * (p % 6) / 5);
+        const Bead d = rng.direction();
+        const Bead& from = a[i];
+        const Bead& to = a[(i + 1) % n];
+        for (int x = 0; x < 3; ++x)
+            b[j][x] = (p % 2 ? 0.5 * (from[x] + to[x]) : from[x]) + gap * d[x];
+        c.checkAll(a, b, p % 4 == 0, "close approach " + std::to_string(gap) + ", pair " + std::to_string(p));
+        if (p % 3 == 0) {
+            b[j] = a[i];
+            c.checkAll(a, b, false, "coincident beads, pair " + std::to_string(p));
+        }
+    }
+}
+
+// Pairs whose straightforward value lies within 1e-12 of +-1/2 (and of 1/2
+// from a whole number: +-3/2), then on neighbouring doubles: no bound can
+// decide those, and the stage must leave them to the straightforward sum.
+TEST(TreeStage, FallsBackNextToTheThreshold) {
+    Random rng(44);
+    Checker c;
+    for (int q : {0, 1}) {
+        for (int sign : {1, -1}) {
+            const int n = 400;
+            // q = 0: two circles, the second pulled out of the first's disc;
+            // q = 1: a torus link T(2, 4) (value near 2) pulled apart.
+            Ring a = q ? torusComponent(n, 2, 0, 20, 6, rng, 0.01)
+                       : noisyCircle(rng, n, 30, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.01);
+            Ring b = q ? torusComponent(n, 2, 1, 20, 6, rng, 0.01)
+                       : noisyCircle(rng, n, 30, {30, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0.01);
+            if (sign < 0) b = reversed(b);
+            const Bead direction = unit(q ? Bead{0.2, 0.1, 1} : Bead{1, 0.3, 0.2});
+            const double level = q ? 1.5 : 0.5;
+            auto value = [&](double t) { return std::fabs(straightforwardSum(a, movedBy(b, direction, t)) / fourPi); };
+            double inside = 0, outside = 200;
+            ASSERT_GE(value(inside), level) << q;
+            ASSERT_LT(value(outside), level) << q;
+            bool within = false;
+            for (int step = 0; step < 200; ++step) {
+                const double mid = 0.5 * (inside + outside);
+                if (mid == inside || mid == outside) break;
+                (value(mid) >= level ? inside : outside) = mid;
+                if (!within && value(inside) - level < 1e-12 && level - value(outside) < 1e-12) {
+                    within = true;
+                    c.checkAll(a, movedBy(b, direction, inside), false, "within 1e-12 inside");
+                    c.checkAll(a, movedBy(b, direction, outside), false, "within 1e-12 outside");
+                }
+            }
+            EXPECT_TRUE(within) << q;
+            const long before = linkCounters.byReference;
+            c.checkAll(a, movedBy(b, direction, inside), false, "adjacent inside, q " + std::to_string(q));
+            c.checkAll(a, movedBy(b, direction, outside), false, "adjacent outside, q " + std::to_string(q));
+            EXPECT_GT(linkCounters.byReference.load(), before) << q;
+        }
+    }
+}
+
+// The scan's trees: ring B's tree is that of the ring as stored, ring B
+// itself an image some box lengths away (image = ring - shift), in
+// coordinates far from the origin as well as near it.
+std::vector<RingTree> storedTrees;
+const RingTree* storedTree(int ring) { return storedTrees[ring].usable ? &storedTrees[ring] : nullptr; }
+
+TEST(TreeStage, AgreesOnImagesWithTheStoredRingsTrees) {
+    Random rng(45);
+    Checker c;
+    storedTrees.assign(2, RingTree{});
+    long treeDecided = 0;
+    for (int p = 0; p < 30; ++p) {
+        const int n = rng.integer(200, 700);
+        const double far = p % 3 == 0 ? 0 : std::pow(10.0, rng.uniform(3, 9));
+        const double box = rng.uniform(50, 300);
+        const Bead towards = rng.direction();
+        const double apart = 1.3 * std::sqrt(static_cast<double>(n)) * rng.uniform(0.9, 2.2);
+        const Ring a = randomWalk(rng, n, 1, {far, -far, 0.3 * far});
+        double shift[3];
+        for (int x = 0; x < 3; ++x) shift[x] = box * rng.integer(-500, 500);
+        const Ring stored = randomWalk(rng, n, 1,
+                                       {far + apart * towards[0] + shift[0], -far + apart * towards[1] + shift[1],
+                                        0.3 * far + apart * towards[2] + shift[2]});
+        Ring image = stored;
+        for (auto& bead : image)
+            for (int x = 0; x < 3; ++x) bead[x] = bead[x] - shift[x];
+        buildRingTree(rows(a), n, storedTrees[0]);
+        buildRingTree(rows(stored), n, storedTrees[1]);
+        const PairTrees trees{storedTree, 0, 1, {shift[0], shift[1], shift[2]}};
+        const long before = linkCounters.byTree;
+        c.checkAll(a, image, p % 5 == 0, "image " + std::to_string(p), &trees);
+        treeDecided += linkCounters.byTree - before;
+    }
+    EXPECT_GT(treeDecided, 30);
+}
+
+// Whole frames of partly overlapping rings stored across the periodic
+// boundaries: the same linked pairs, image counts and linking numbers
+// without the stage and with it, on every thread count, and as the
+// straightforward scan gives them.
+TEST(TreeStage, FramesTheSameWithAndWithoutTheStage) {
+    Random rng(46);
+    long decidedByTree = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        const int rings = 14 + 4 * frame, n = 160 + 90 * frame;
+        const double box = 0.8 * std::sqrt(static_cast<double>(n)) * std::cbrt(static_cast<double>(rings));
+        std::vector<Ring> loaded;
+        for (int r = 0; r < rings; ++r) {
+            const Ring ring = randomWalk(rng, n, 1, {rng.uniform(0, box), rng.uniform(0, box), rng.uniform(0, box)});
+            loaded.push_back(shifted(ring, {box * rng.integer(-3, 3), box * rng.integer(-3, 3), box * rng.integer(-3, 3)}));
+        }
+        loadRings(loaded, box);
+        auto scan = [&](bool literal, int threads, TreeStageMode mode) {
+            chooseTreeStage(mode);
+            FrameResult result;
+            scanFrame(ScanSettings{threads, literal}, result);
+            chooseTreeStage(TreeStageMode::automatic);
+            std::vector<double> found;
+            for (const LinkedPair& p : result.linked)
+                found.insert(found.end(), {double(p.n), double(p.m), p.counts[0], p.counts[1], p.counts[2], p.linking});
+            return found;
+        };
+        const auto expected = scan(true, 1, TreeStageMode::off);
+        EXPECT_FALSE(expected.empty()) << frame;
+        EXPECT_EQ(scan(false, 1, TreeStageMode::off), expected) << frame;
+        const long before = linkCounters.byTree;
+        for (int threads : {1, 2, 3, 8}) {
+            EXPECT_EQ(scan(false, threads, TreeStageMode::automatic), expected) << frame << ", " << threads << " threads";
+            EXPECT_EQ(scan(false, threads, TreeStageMode::always), expected) << frame << ", " << threads << " threads";
+        }
+        decidedByTree += linkCounters.byTree - before;
+    }
+    EXPECT_GT(decidedByTree, 1000);
 }
 
 }  // namespace
