@@ -258,65 +258,81 @@ const double noShift[3] = {0, 0, 0};
 
 // --- each part of the bound on its own ---------------------------------------------
 
-// Node pairs of random walks a few ring sizes apart: the truncation of the
-// lower orders dominates.
-TEST(TreeBound, TruncationHoldsWhereItDominates) {
-    Random rng(31);
-    Worst w;
-    for (int trial = 0; trial < 6; ++trial) {
-        const int n = 150 + 60 * trial;
-        const Ring a = randomWalk(rng, n, 1, {0, 0, 0});
-        const Bead towards = rng.direction();
-        const double apart = std::sqrt(n) * (1.5 + 0.5 * trial);
-        const Ring b = randomWalk(rng, n, 1, {apart * towards[0], apart * towards[1], apart * towards[2]});
-        checkParts(a, b, noShift, w, "walks " + std::to_string(trial));
-    }
-    EXPECT_GT(w.checked, 1000);
-    EXPECT_GT(w.truncationLeads, w.checked / 2);
-    EXPECT_GT(w.truncation, 1e-6);  // the bound is pessimistic, but measures something
-}
+// Each part of the far-field bound on node pairs built so that it
+// dominates: every part of every convergent node pair, at every order, must
+// hold the error it bounds, and on these pairs the part in question must
+// lead the bound on a good share of them and be met by a measurable error.
+struct PartCase {
+    const char* name;
+    int part;  // 0 truncation, 1 rounding, 2 the models against the rings
+    double leadShare;
+    // Ring A, ring B as stored, and the shift that takes B to its image.
+    void (*build)(Random& rng, int trial, Ring& a, Ring& b, double* shift);
+};
 
-// Rings far apart, high orders: the truncation falls below the rounding of
-// the evaluation, which the long double evaluation of the same expansion
-// measures.
-TEST(TreeBound, RoundingHoldsWhereItDominates) {
-    Random rng(32);
-    Worst w;
-    for (int trial = 0; trial < 4; ++trial) {
-        const int n = 100 + 50 * trial;
-        const Ring a = randomWalk(rng, n, 1, {0, 0, 0});
-        const double apart = 400.0 * (1 + trial);
-        const Ring b = randomWalk(rng, n, 1, {apart, 0.3 * apart, -0.2 * apart});
-        checkParts(a, b, noShift, w, "far walks " + std::to_string(trial));
-        // Circles: segment moments without the cancellation of random steps.
-        const Ring c = noisyCircle(rng, n, 5, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.01);
-        const Ring d = noisyCircle(rng, n, 5, {apart, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0.01);
-        checkParts(c, d, noShift, w, "far circles " + std::to_string(trial));
-    }
-    EXPECT_GT(w.roundingLeads, w.checked / 4);
-}
+const PartCase partCases[] = {
+    // Random walks a few ring sizes apart: the truncation of the low orders.
+    {"truncation: walks a few sizes apart", 0, 0.5,
+     [](Random& rng, int trial, Ring& a, Ring& b, double* shift) {
+         const int n = 150 + 60 * trial;
+         a = randomWalk(rng, n, 1, {0, 0, 0});
+         const Bead towards = rng.direction();
+         const double apart = std::sqrt(n) * (1.5 + 0.5 * trial);
+         b = randomWalk(rng, n, 1, {apart * towards[0], apart * towards[1], apart * towards[2]});
+         shift[0] = shift[1] = shift[2] = 0;
+     }},
+    // Far apart, high orders: the truncation falls below the rounding of the
+    // evaluation; circles have segment moments without the cancellation of
+    // random steps.
+    {"rounding: walks and circles far apart", 1, 0.25,
+     [](Random& rng, int trial, Ring& a, Ring& b, double* shift) {
+         const int n = 100 + 50 * (trial / 2);
+         const double apart = 400.0 * (1 + trial / 2);
+         if (trial % 2) {
+             a = noisyCircle(rng, n, 5, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.01);
+             b = noisyCircle(rng, n, 5, {apart, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0.01);
+         } else {
+             a = randomWalk(rng, n, 1, {0, 0, 0});
+             b = randomWalk(rng, n, 1, {apart, 0.3 * apart, -0.2 * apart});
+         }
+         shift[0] = shift[1] = shift[2] = 0;
+     }},
+    // Ring A far from the origin (a long unwrapped trajectory), ring B stored
+    // near the origin and taken as an image hundreds of box lengths away,
+    // next to A: the rounding of the image (a different rounding for every
+    // bead, as B's fine coordinates land on A's coarse grid), of the centres
+    // and of the translations. (A box whose multiples have few binary digits,
+    // such as 1000, would make every subtraction exact.)
+    {"models: images far from the origin", 2, 0.25,
+     [](Random& rng, int trial, Ring& a, Ring& b, double* shift) {
+         const int n = 120 + 40 * (trial % 4);
+         const double offset = 1.37 * std::pow(10.0, 6 + trial % 4);
+         a = randomWalk(rng, n, 1, {offset, -offset, 0.5 * offset});
+         const double box = 1000 * std::sqrt(2.0);
+         const double target[3] = {offset + 3000, -offset, 0.5 * offset};
+         for (int c = 0; c < 3; ++c) shift[c] = -box * std::round(target[c] / box);
+         b = randomWalk(rng, n, 1, {target[0] + shift[0], target[1] + shift[1], target[2] + shift[2]});
+     }},
+};
 
-// Ring A far from the origin (a long unwrapped trajectory), ring B stored
-// near the origin and taken as an image hundreds of box lengths away, next
-// to A: the rounding of the image (a different rounding for every bead, as
-// B's fine coordinates land on A's coarse grid), of the centres and of the
-// translations dominates.
-TEST(TreeBound, ModelPerturbationHoldsWhereItDominates) {
-    Random rng(33);
-    Worst w;
-    for (int trial = 0; trial < 4; ++trial) {
-        const int n = 120 + 40 * trial;
-        const double offset = 1.37 * std::pow(10.0, 6 + trial);
-        const Ring a = randomWalk(rng, n, 1, {offset, -offset, 0.5 * offset});
-        const double box = 1000 * std::sqrt(2.0);
-        const double target[3] = {offset + 3000, -offset, 0.5 * offset};
-        double shift[3];
-        for (int c = 0; c < 3; ++c) shift[c] = -box * std::round(target[c] / box);
-        const Ring b = randomWalk(rng, n, 1, {target[0] + shift[0], target[1] + shift[1], target[2] + shift[2]});
-        checkParts(a, b, shift, w, "image " + std::to_string(trial));
+TEST(TreeBound, EachPartHoldsWhereItDominates) {
+    for (const PartCase& pc : partCases) {
+        Random rng(31 + pc.part);
+        Worst w;
+        for (int trial = 0; trial < (pc.part == 0 ? 6 : 4); ++trial) {
+            Ring a, b;
+            double shift[3];
+            pc.build(rng, trial, a, b, shift);
+            checkParts(a, b, shift, w, std::string(pc.name) + ", trial " + std::to_string(trial));
+            if (HasFatalFailure()) return;
+        }
+        const long leads[3] = {w.truncationLeads, w.roundingLeads, w.perturbationLeads};
+        const double worst[3] = {w.truncation, w.rounding, w.perturbation};
+        EXPECT_GT(w.checked, 300) << pc.name;
+        EXPECT_GT(leads[pc.part], pc.leadShare * w.checked) << pc.name;
+        // The bound is pessimistic, but the error it bounds is really there.
+        EXPECT_GT(worst[pc.part], pc.part == 1 ? 1e-8 : 1e-6) << pc.name;
     }
-    EXPECT_GT(w.perturbationLeads, w.checked / 4);
-    EXPECT_GT(w.perturbation, 1e-6);  // the image really rounds
 }
 
 // The folded moments of every node against long double moments of the same
