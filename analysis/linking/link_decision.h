@@ -8,11 +8,12 @@
 // straightforward sum (rounding_certificate), and the straightforward sum
 // itself whenever no bound settles the question.
 //
-// Pairs whose rings are apart or only partly overlap go first through the
-// hierarchical stage (tree_stage), which sums node pairs of the rings' trees
-// far enough apart through their expansions and the rest by the tile
+// Pairs whose rings are apart or only partly overlap (by the distance of
+// their centres over the sum of their radii, tree_stage.h) go first through
+// the hierarchical stage (tree_stage), which sums node pairs of the rings'
+// trees far enough apart through their expansions and the rest by the tile
 // kernels, with a bound as rigorous; when it does not decide, the tile
-// stages do as before.
+// stages do. Pairs that overlap more go to the tiles at once.
 //
 // A pair is decided in stages, each split into tiles that may run on
 // different threads: startPair, then runTile for every tile of the stage,

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "periodic_image.h"
 #include "run_state.h"
@@ -12,10 +13,10 @@ std::vector<RingExtent> ringExtents;
 
 namespace {
 
-// Ring trees cost about as much as a few hundred thousand terms each: a
-// ring's is built by the first pair that asks for it in the frame (under
-// the ring's lock), so frames whose pairs all overlap or lie far apart
-// build none.
+// A ring tree costs about as much as two million terms of the tile kernel
+// for a ring of 2000 beads (1 ms): a ring's is built by the first pair that
+// asks for it in the frame (under the ring's lock), so frames whose pairs
+// all overlap or lie far apart build none.
 std::vector<RingTree> ringTrees;
 std::unique_ptr<std::atomic<bool>[]> treeBuilt;
 std::unique_ptr<std::mutex[]> treeLocks;
@@ -25,8 +26,14 @@ const RingTree* frameTree(int n) {
     if (!treeBuilt[n].load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> held(treeLocks[n]);
         if (!treeBuilt[n].load(std::memory_order_relaxed)) {
-            if (treeWanted(ringSize[n])) buildRingTree(ringBeads(n), ringSize[n], ringTrees[n]);
-            else ringTrees[n].usable = false;
+            ringTrees[n].usable = false;
+            // The tree's memory is taken on first use; without it the ring's
+            // pairs go to the tiles.
+            try {
+                if (treeWanted(ringSize[n])) buildRingTree(ringBeads(n), ringSize[n], ringTrees[n]);
+            } catch (const std::bad_alloc&) {
+                ringTrees[n].usable = false;
+            }
             treeBuilt[n].store(true, std::memory_order_release);
         }
     }
@@ -45,8 +52,6 @@ void prepareCandidates() {
         treeSlots = rings;
     }
     for (size_t n = 0; n < rings; ++n) treeBuilt[n] = false;
-    if (treeWanted(Nbeads))
-        for (RingTree& t : ringTrees) prepareRingTree(t, Nbeads);
 }
 
 bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most) {
