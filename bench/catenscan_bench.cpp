@@ -180,23 +180,25 @@ ScanFigures scanWorkload(const char* name, const Frame& f, int reps, int runs, i
 void treeWorkload(const char* name, const Frame& f, int reps, int runs, int threads) {
     loadRings(f.rings, f.hi - f.lo);
     const long pairs = static_cast<long>(N) * (N - 1) / 2;
-    double time[2][2] = {};
+    double time[2][2] = {{1e300, 1e300}, {1e300, 1e300}};
     long byTree = 0, byTiles = 0;
     std::vector<int> results[2][2];
-    for (int on = 0; on < 2; ++on) {
-        chooseTreeStage(on ? TreeStageMode::automatic : TreeStageMode::off);
-        for (int t = 0; t < 2; ++t) {
-            settings = ScanSettings{t ? threads : 1, false};
-            resetCounters();
-            time[on][t] = best(runs, [&] {
-                              for (int r = 0; r < reps; ++r) results[on][t] = scanOnce();
-                          }) / reps;
-            if (on && !t) {
-                byTree = linkCounters.byTree / (runs * reps);
-                byTiles = (linkCounters.bySingle + linkCounters.byDouble + linkCounters.byReference) / (runs * reps);
+    // The two modes in turn, best of the runs, so that neither gains from
+    // going first.
+    for (int t = 0; t < 2; ++t)
+        for (int run = 0; run < runs; ++run)
+            for (int on = 0; on < 2; ++on) {
+                chooseTreeStage(on ? TreeStageMode::automatic : TreeStageMode::off);
+                settings = ScanSettings{t ? threads : 1, false};
+                resetCounters();
+                time[on][t] = std::min(time[on][t], seconds([&] {
+                                           for (int r = 0; r < reps; ++r) results[on][t] = scanOnce();
+                                       }) / reps);
+                if (on && !t) {
+                    byTree = linkCounters.byTree / reps;
+                    byTiles = (linkCounters.bySingle + linkCounters.byDouble + linkCounters.byReference) / reps;
+                }
             }
-        }
-    }
     chooseTreeStage(TreeStageMode::automatic);
     settings = ScanSettings{1, false};
     const bool same = results[0][0] == results[1][0] && results[0][0] == results[0][1] && results[0][0] == results[1][1];

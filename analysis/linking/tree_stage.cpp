@@ -226,6 +226,12 @@ bool setUp(PairWork& w, double budget, bool mustPay) {
 }  // namespace
 
 void chooseTreeStage(TreeStageMode m) { mode = m; }
+
+// 0.45 at 2000 beads, 0.15 less for every doubling, within [0.1, 1].
+double treeOverlap(int nA, int nB) {
+    const double beads = std::sqrt(static_cast<double>(nA) * static_cast<double>(nB));
+    return std::min(1.0, std::max(0.1, 0.45 - 0.15 * std::log2(beads / 2000)));
+}
 TreeStageMode treeStageMode() { return mode; }
 
 bool treeWanted(int n) { return mode == TreeStageMode::always ? n >= 1 : mode == TreeStageMode::automatic && n >= treeMinBeads; }
@@ -247,7 +253,7 @@ bool beginTree(PairWork& w, const RingExtent& first, const RingExtent& second, c
         if (w.nA < treeMinBeads || w.nB < treeMinBeads) return false;
         double d[3];
         for (int c = 0; c < 3; ++c) d[c] = second.centre[c] - first.centre[c];
-        if (!(norm3(d) >= treeOverlap * (first.radius + second.radius))) return false;
+        if (!(norm3(d) >= treeOverlap(w.nA, w.nB) * (first.radius + second.radius))) return false;
     }
     if (w.itemCapacity == 0) prepareTreeWork(w, std::max(w.nA, w.nB));
     if (!useTrees(w, trees) || !w.treeA->usable || !w.treeB->usable || w.treeA->beads != w.nA || w.treeB->beads != w.nB) return false;

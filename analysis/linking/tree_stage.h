@@ -16,14 +16,16 @@ enum class TreeStageMode { automatic, off, always };
 void chooseTreeStage(TreeStageMode mode);
 TreeStageMode treeStageMode();
 
+constexpr int treeMinBeads = 128;
+
 // The first way for a pair follows from its overlap, the distance of the
 // ring centres over the sum of the radii: from treeOverlap up the
-// hierarchical stage, below it the tiles. Measured on random walks of 2000
-// beads, the stage costs more than the tiles below about 0.45 (the node
-// pairs that can go far are few, and a sum far from a whole number leaves
-// their bounds a small budget) and is 1.4 to 30 times faster above 0.5.
-constexpr int treeMinBeads = 128;
-constexpr double treeOverlap = 0.45;
+// hierarchical stage, below it the tiles. Measured on random walks, the
+// stage costs more than the tiles below an overlap of about 0.95 for rings
+// of 250 beads, 0.67 for 500, 0.45 for 2000 and 0.15 for 8000 (closer rings
+// leave few node pairs to go far, and a sum far from a whole number leaves
+// their bounds a small budget), and well above it, it is many times faster.
+double treeOverlap(int nA, int nB);
 
 // Whether the scan should keep trees of rings of n beads.
 bool treeWanted(int n);

@@ -445,7 +445,7 @@ TEST(TreeStage, AgreesOnWalksApartAndPartlyOverlapping) {
         const Ring b = randomWalk(rng, n + rng.integer(-40, 40), 1,
                                   {apart * towards[0], apart * towards[1], apart * towards[2]});
         const double o = overlap(a, b);
-        partly += o >= treeOverlap && o < 1;
+        partly += o >= 0.3 && o < 1;
         c.checkAll(a, b, p % 5 == 0, "walks " + std::to_string(p) + ", overlap " + std::to_string(o));
     }
     EXPECT_GT(partly, 30);
