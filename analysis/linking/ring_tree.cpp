@@ -105,8 +105,6 @@ void prepareRingTree(RingTree& tree, int n) {
     // Room for the far-field kernel to read a vector past the last node.
     const size_t values = static_cast<size_t>(nodes) * 3 * foldedMoments + 4;
     if (tree.moments.size() < values) tree.moments.resize(values);
-    const size_t scratch = static_cast<size_t>(treeDepth(n >= 1 ? n : 1) + 2) * 3 * momentCount;
-    if (tree.unfolded.size() < scratch) tree.unfolded.resize(scratch);
 }
 
 namespace {
@@ -115,6 +113,7 @@ struct Builder {
     const double (*ring)[3];
     int n;
     RingTree& tree;
+    double* unfolded;  // the unfolded moments of a node per depth
     double gammaChain, gammaTranslate, gammaFold;
     double mono[momentCount];
     double fold[3 * momentCount];
@@ -134,7 +133,7 @@ struct Builder {
             }
         for (int c = 0; c < 3; ++c) node.centre[c] = 0.5 * (lo[c] + hi[c]);
 
-        double* M = tree.unfolded.data() + static_cast<size_t>(depth) * 3 * momentCount;
+        double* M = unfolded + static_cast<size_t>(depth) * 3 * momentCount;
         std::fill(M, M + 3 * momentCount, 0.0);
         if (node.child < 0) {
             double spread = 0;
@@ -258,8 +257,12 @@ void buildRingTree(const double (*ring)[3], int n, RingTree& tree) {
         tree.nodes.push_back(TreeNode{first + share, count - share, -1, {0, 0, 0}, 0, 0, 0, 0, 0, 0, {}});
     }
     tree.etaMax = 0;
-    Builder b{ring, n, tree, gammaOf(3 * treeOrder + 1, u), gammaOf(2 * momentCount, u), gammaOf(2 * momentCount, u),
-              {}, {}};
+    // Scratch of the build, one per thread rather than per tree.
+    thread_local std::vector<double> unfolded;
+    const size_t scratch = static_cast<size_t>(treeDepth(n) + 2) * 3 * momentCount;
+    if (unfolded.size() < scratch) unfolded.resize(scratch);
+    Builder b{ring, n, tree, unfolded.data(), gammaOf(3 * treeOrder + 1, u), gammaOf(2 * momentCount, u),
+              gammaOf(2 * momentCount, u), {}, {}};
     b.build(0, 0);
     tree.usable = true;
 }

@@ -35,7 +35,6 @@ struct TreeNode {
 struct RingTree {
     std::vector<TreeNode> nodes;  // the root first; children after parents
     std::vector<double> moments;   // per node: foldedMoments x 3 (x, y, z)
-    std::vector<double> unfolded;  // scratch of the build
     int beads = 0;
     double magnitude = 0;  // largest |coordinate|
     double etaMax = 0;     // largest eta of any node
