@@ -71,17 +71,30 @@ struct Inverses {
     }
 };
 
-// x^nu / nu! for |nu| <= treeOrder into out.
+// x^nu / nu! for |nu| <= treeOrder into out: each the monomial of nu less
+// its first positive axis c, times fl(x_c fl(1 / nu_c)) (section 6 (a)).
+// In the graded order, the index nu = (x, y, z) of degree n lies at
+// a (a + 1) / 2 + z past the degree's start (a = y + z), so that, for x > 0,
+// nu - e_x lies at the same place in degree n - 1: whole runs are one loop.
 void monomials(const double* x, double* out) {
     static const Inverses inverse;
-    const MultiIndexTables& t = multiIndexTables();
     double scaled[3][treeOrder + 1];
     for (int c = 0; c < 3; ++c)
         for (int k = 1; k <= treeOrder; ++k) scaled[c][k] = x[c] * inverse.value[k];
     out[0] = 1;
-    for (int nu = 1; nu < momentCount; ++nu) {
-        const int c = t.firstAxis[nu];
-        out[nu] = out[t.less1[nu][c]] * scaled[c][t.power[nu][c]];
+    int previous = 0, start = 1;  // where degrees n - 1 and n begin
+    for (int n = 1; n <= treeOrder; ++n) {
+        for (int a = 0; a < n; ++a) {  // x = n - a > 0
+            const double factor = scaled[0][n - a];
+            const int at = a * (a + 1) / 2;
+            for (int z = 0; z <= a; ++z) out[start + at + z] = out[previous + at + z] * factor;
+        }
+        // x = 0: from y while it is positive, then z.
+        const int at = n * (n + 1) / 2, from = (n - 1) * n / 2;
+        for (int z = 0; z < n; ++z) out[start + at + z] = out[previous + from + z] * scaled[1][n - z];
+        out[start + at + n] = out[previous + from + n - 1] * scaled[2][n];
+        previous = start;
+        start += (n + 1) * (n + 2) / 2;
     }
 }
 
@@ -137,6 +150,11 @@ struct Builder {
         std::fill(M, M + 3 * momentCount, 0.0);
         if (node.child < 0) {
             double spread = 0;
+            // One component at a time (contiguous, so that the loops run in
+            // vectors; the same operations in the same order), then
+            // interleaved.
+            double* component = fold;
+            std::fill(component, component + 3 * momentCount, 0.0);
             for (int i = first; i < last; ++i) {
                 const int ip = (i + 1 == n) ? 0 : i + 1;
                 double p[3], s[3];
@@ -146,12 +164,14 @@ struct Builder {
                 }
                 spread = std::max(spread, norm3(p));
                 monomials(p, mono);
-                for (int nu = 0; nu < momentCount; ++nu) {
-                    M[3 * nu] += s[0] * mono[nu];
-                    M[3 * nu + 1] += s[1] * mono[nu];
-                    M[3 * nu + 2] += s[2] * mono[nu];
+                for (int c = 0; c < 3; ++c) {
+                    double* out = component + c * momentCount;
+                    const double sc = s[c];
+                    for (int nu = 0; nu < momentCount; ++nu) out[nu] += sc * mono[nu];
                 }
             }
+            for (int nu = 0; nu < momentCount; ++nu)
+                for (int c = 0; c < 3; ++c) M[3 * nu + c] = component[c * momentCount + nu];
             node.spread = spread * (1 + 4 * u);
             node.eta = u * node.spread * (1 + 4 * u);
             node.eps = gammaOf(3 * treeOrder + 1 + node.count, u);
