@@ -2,8 +2,8 @@
 // and the stream and buffered frame readers on a large frame file, and
 // prints the times and their ratios.
 //
-//   catenscan_bench [--quick] [--profile] [--catenscan PATH] [W1 W2 W3 R1 F1 F2]
-//                                                   (all of them by default)
+//   catenscan_bench [--quick] [--profile] [--catenscan PATH]
+//                   [W1 W2 W3 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3]   (all by default)
 //
 // --profile runs only the single-threaded fast scans, ten times each, for a
 // profiler. --catenscan times another build of the program in F1 and F2
@@ -15,8 +15,11 @@
 //     100-wide box; W3: one Hopf-linked pair of 2000-bead rings; R1: reading
 //     a frame of 320,000 atoms; F1: the whole program on the W2 frame (one
 //     thread); F2: the whole program on the R1 frame, the first frame of its
-//     run, with every thread and its snapshots. Each fast figure is the best
-//     of a few runs.
+//     run, with every thread and its snapshots. H1: the R1 frame (full
+//     capacity), H2: 640 rings of 500 beads, H3: 40 rings of 8000 beads,
+//     HW1-HW3: the W1-W3 frames, each scanned with the hierarchical stage
+//     off and on, on one thread and on every one. Each fast figure is the
+//     best of a few runs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
