@@ -52,6 +52,21 @@ void fillColumns(PairWork& w) {
 //    makes the absolute underflow errors (at most 2^-1074 per operation,
 //    times at most 2^600 for 1/d^3) sum to less than 2^-100.
 
+void prepareTerms(PairWork& w) {
+    if (w.termsReady) return;
+    // Per bead of A: the segment to the next bead and its squared length.
+    for (int i = 0; i < w.nA; ++i) {
+        const int ip = (i + 1 == w.nA) ? 0 : i + 1;
+        double* s = &w.segmentsA[4 * static_cast<size_t>(i)];
+        s[0] = w.a[ip][0] - w.a[i][0];
+        s[1] = w.a[ip][1] - w.a[i][1];
+        s[2] = w.a[ip][2] - w.a[i][2];
+        s[3] = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
+    }
+    fillColumns(w);
+    w.termsReady = true;
+}
+
 void takeLengths(PairWork& w) {
     if (w.lengthsTaken) return;
     double* lengths = aligned(w.columns) + 6 * w.stride;
@@ -60,6 +75,7 @@ void takeLengths(PairWork& w) {
 }
 
 void beginDouble(PairWork& w) {
+    prepareTerms(w);
     takeLengths(w);
     w.stage = LinkStage::doubleTiles;
     w.tiles = tileCount(w.nA, w.nB, doubleRows, doubleColumns);

@@ -10,6 +10,11 @@
 // read them.
 void fillColumns(PairWork& work);
 
+// The segments of ring A and the columns of ring B, once per pair, when a
+// stage first sums terms one by one (a pair that the hierarchical stage
+// decides through far node pairs alone needs neither).
+void prepareTerms(PairWork& work);
+
 // Turns the squared segment lengths of work.columns into lengths, once.
 void takeLengths(PairWork& work);
 

@@ -37,18 +37,6 @@ void ensure(TileScratch& s) {
     }
 }
 
-// Per bead: the segment to the next bead and its squared length.
-void segments(const double (*ring)[3], int n, std::vector<double>& out) {
-    for (int i = 0; i < n; ++i) {
-        const int ip = (i + 1 == n) ? 0 : i + 1;
-        double* s = &out[4 * static_cast<size_t>(i)];
-        s[0] = ring[ip][0] - ring[i][0];
-        s[1] = ring[ip][1] - ring[i][1];
-        s[2] = ring[ip][2] - ring[i][2];
-        s[3] = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
-    }
-}
-
 int stagePath(const PairWork& w) { return w.stage == LinkStage::singleTiles ? singlePath : doublePath; }
 
 // Combines the tiles of a stage; false when a tile failed or the bound does
@@ -136,8 +124,7 @@ bool startPair(PairWork& w, const double (*first)[3], int nA, const double (*sec
     w.scale = std::ldexp(1.0, -exponent);
     ensure(w, std::max(nA, nB));
     w.stride = ((nB + 3) / 4) * 4 + 4;
-    segments(first, nA, w.segmentsA);
-    fillColumns(w);
+    w.termsReady = false;
     // Rings apart or only partly overlapping: the hierarchical stage first.
     if (beginTree(w, ea, eb, trees)) return false;
     if (singleStage()) beginSingle(w);

@@ -45,6 +45,7 @@ struct PairWork {
     std::vector<double> columns;    // ring B for the vector stages: 7 arrays of `stride`
     int stride = 0;
     double referenceValue = 0;
+    bool termsReady = false;        // segmentsA and columns filled (prepareTerms)
     bool lengthsTaken = false;      // columns hold lengths, not their squares
     std::vector<TileOutcome> outcome;
 

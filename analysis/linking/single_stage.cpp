@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "double_stage.h"
 #include "linking_number.h"
 #include "tiles.h"
 
@@ -24,6 +25,7 @@ void cross(const double* a, const double* b, double* c) {
 }  // namespace
 
 void beginSingle(PairWork& w) {
+    prepareTerms(w);
     w.stage = LinkStage::singleTiles;
     w.tiles = tileCount(w.nA, w.nB, floatRows, floatColumns);
 }

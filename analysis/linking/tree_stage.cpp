@@ -219,6 +219,10 @@ bool useTrees(PairWork& w, const PairTrees* trees) {
 bool setUp(PairWork& w, double budget, bool mustPay) {
     if (!plan(w, budget)) return false;
     if (mustPay && !(plannedCost(w) < 0.8 * tileCost(w))) return false;
+    if (!w.near.empty()) {  // the direct items' kernels read them
+        prepareTerms(w);
+        if (!singleStage()) takeLengths(w);
+    }
     assignTiles(w);
     return true;
 }
@@ -259,9 +263,7 @@ bool beginTree(PairWork& w, const RingExtent& first, const RingExtent& second, c
     if (!useTrees(w, trees) || !w.treeA->usable || !w.treeB->usable || w.treeA->beads != w.nA || w.treeB->beads != w.nB) return false;
     w.perturbation = pairPerturbation(*w.treeA, *w.treeB, w.treeShift);
     w.treePass = 1;
-    if (!setUp(w, treeBudget, automatic)) return false;
-    if (!singleStage()) takeLengths(w);
-    return true;
+    return setUp(w, treeBudget, automatic);
 }
 
 void treeTile(PairWork& w, int tile, TileScratch& s) {
