@@ -30,7 +30,13 @@
 //    |R|^2, the relative budget tau chosen so that the far bounds add up to
 //    at most the pair's budget (treeBudget: nearly the 2 pi that separates
 //    a sum near a multiple of 4 pi from the next boundary); else the larger
-//    node is split; leaf pairs are summed directly.
+//    node is split; leaf pairs are summed directly. When the bound does not
+//    decide, a second pass takes a budget fitted to the estimate's margin
+//    (the distance of the sum from the nearest odd multiple of 2 pi, less
+//    the parts the far items do not make), then the tile stages decide.
+//    The items are cut into tiles of about equal cost (far items four of one
+//    order at a time), which the scan runs through the same queue as the
+//    tiles of the other stages.
 
 namespace {
 
@@ -38,9 +44,8 @@ TreeStageMode mode = TreeStageMode::automatic;
 
 constexpr double treeBudget = 5.9;
 
-// Costs in single-precision terms of the tile kernel.
 // Costs in single-precision terms of the tile kernel (about 0.45 ns each
-// with AVX2), measured.
+// with AVX2), measured: a far node pair by its order, a direct item.
 double farCost(int order) {
     static const double cost[treeOrder + 1] = {300, 350, 400, 500, 770, 1200, 1400, 1900, 2400};
     return cost[order];
