@@ -3,7 +3,8 @@
 // prints the times and their ratios.
 //
 //   catenscan_bench [--quick] [--profile] [--catenscan PATH]
-//                   [W1 W2 W3 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3]   (all by default)
+//                   [W1 W2 W3 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1]
+//                   (all but C1 by default)
 //
 // --profile runs only the single-threaded fast scans, ten times each, for a
 // profiler. --catenscan times another build of the program in F1 and F2
@@ -18,8 +19,10 @@
 //     run, with every thread and its snapshots. H1: the R1 frame (full
 //     capacity), H2: 640 rings of 500 beads, H3: 40 rings of 8000 beads,
 //     HW1-HW3: the W1-W3 frames, each scanned with the hierarchical stage
-//     off and on, on one thread and on every one. Each fast figure is the
-//     best of a few runs.
+//     off and on, on one thread and on every one. C1: the machine's ceiling
+//     for threads, one-thread scans of the H1 frame in as many processes as
+//     there are processors, all at once. Each fast figure is the best of a
+//     few runs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -215,6 +218,44 @@ void treeWorkload(const char* name, const Frame& f, int reps, int runs, int thre
                 byTiles);
 }
 
+// The machine's ceiling for threads on frame f: `copies` one-thread scans
+// with the hierarchical stage, each in a process of its own, all at once,
+// against one alone; and the threaded scan against that ceiling.
+void ceiling(const char* name, const Frame& f, int copies) {
+    loadRings(f.rings, f.hi - f.lo);
+    chooseTreeStage(TreeStageMode::automatic);
+    settings = ScanSettings{1, false};
+    scanOnce();
+    const double alone = seconds([] { scanOnce(); });
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    for (int c = 0; c < copies; ++c)
+        if (fork() == 0) {
+            const double t = seconds([] { scanOnce(); });
+            if (write(fds[1], &t, sizeof t) != sizeof t) _exit(1);
+            _exit(0);
+        }
+    close(fds[1]);
+    double sum = 0, t = 0;
+    int got = 0;
+    while (read(fds[0], &t, sizeof t) == sizeof t) {
+        sum += t;
+        ++got;
+    }
+    close(fds[0]);
+    while (wait(nullptr) > 0) {
+    }
+    settings = ScanSettings{copies, false};
+    scanOnce();
+    const double threaded = seconds([] { scanOnce(); });
+    settings = ScanSettings{1, false};
+    if (got == 0) return;
+    const double mean = sum / got, ceil = got * alone / mean;
+    std::printf("%s: one-thread scan %.4f s alone, %.4f s on average as %d copies at once: ceiling %.2f x one "
+                "thread;\n  %d threads %.4f s, %.2f x one thread, %.0f%% of the ceiling\n",
+                name, alone, mean, got, ceil, copies, threaded, alone / threaded, 100 * alone / threaded / ceil);
+}
+
 // A frame file as LAMMPS writes it (six significant digits, wrapped with
 // image flags).
 std::string frameFile(const Frame& f) {
@@ -330,6 +371,7 @@ int main(int argc, char** argv) {
     if (wanted("H1")) treeWorkload("H1", spreadWalks(160, quick ? 500 : 2000, 4), 1, runs, processors);
     if (wanted("H2")) treeWorkload("H2", spreadWalks(640, 500, 5), 1, runs, processors);
     if (wanted("H3")) treeWorkload("H3", spreadWalks(40, 8000, 6), 1, runs, processors);
+    if (!only.empty() && wanted("C1")) ceiling("C1 (the H1 frame)", spreadWalks(160, 2000, 4), processors);
     if (wanted("HW1")) treeWorkload("HW1", overlappingWalks(12, quick ? 500 : 2000, 3.0, 1), 1, runs + 2, processors);
     if (wanted("HW2")) treeWorkload("HW2", spreadWalks(160, 200, 2), 1, runs + 2, processors);
     if (wanted("HW3")) treeWorkload("HW3", hopfPair(quick ? 500 : 2000, 3), quick ? 2 : 10, runs + 2, processors);
