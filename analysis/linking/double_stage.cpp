@@ -13,6 +13,7 @@ void fillColumns(PairWork& w) {
     const int stride = w.stride;
     double* cols = aligned(w.columns);
     const double sc = w.scale;  // a power of two: scaling is exact
+    w.lengthsTaken = false;
     for (int j = 0; j < stride; ++j) {
         const int src = j < n ? j : n - 1, next = (src + 1 == n) ? 0 : src + 1;
         double d[3];
@@ -51,17 +52,41 @@ void fillColumns(PairWork& w) {
 //    makes the absolute underflow errors (at most 2^-1074 per operation,
 //    times at most 2^600 for 1/d^3) sum to less than 2^-100.
 
-void beginDouble(PairWork& w) {
+void prepareTerms(PairWork& w) {
+    if (w.termsReady) return;
+    // Per bead of A: the segment to the next bead and its squared length.
+    for (int i = 0; i < w.nA; ++i) {
+        const int ip = (i + 1 == w.nA) ? 0 : i + 1;
+        double* s = &w.segmentsA[4 * static_cast<size_t>(i)];
+        s[0] = w.a[ip][0] - w.a[i][0];
+        s[1] = w.a[ip][1] - w.a[i][1];
+        s[2] = w.a[ip][2] - w.a[i][2];
+        s[3] = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
+    }
+    fillColumns(w);
+    w.termsReady = true;
+}
+
+void takeLengths(PairWork& w) {
+    if (w.lengthsTaken) return;
     double* lengths = aligned(w.columns) + 6 * w.stride;
     for (int j = 0; j < w.stride; ++j) lengths[j] = std::sqrt(lengths[j]);
+    w.lengthsTaken = true;
+}
+
+void beginDouble(PairWork& w) {
+    prepareTerms(w);
+    takeLengths(w);
     w.stage = LinkStage::doubleTiles;
     w.tiles = tileCount(w.nA, w.nB, doubleRows, doubleColumns);
 }
 
 void doubleTile(PairWork& w, int tile, TileScratch& s) {
-    TileOutcome& out = w.outcome[tile];
-    out = TileOutcome{0, 0, 0, false};
-    const TileRange range = tileRange(tile, w.nA, w.nB, doubleRows, doubleColumns);
+    w.outcome[tile] = doubleRangeTile(w, tileRange(tile, w.nA, w.nB, doubleRows, doubleColumns), s);
+}
+
+TileOutcome doubleRangeTile(const PairWork& w, const TileRange& range, TileScratch& s) {
+    TileOutcome out{0, 0, 0, false};
     const int i0 = range.i0, j0 = range.j0, j1 = range.j1;
     const int rows = range.i1 - i0;
     for (int r = 0; r < rows; ++r) {
@@ -79,13 +104,13 @@ void doubleTile(PairWork& w, int tile, TileScratch& s) {
     else
         doubleTilePortable(s.doubleRows.data(), rows, cols, w.stride, count, s.doubleSums.data(), &eMax, &d2Min);
     // Distances of at least 2^-200 in the given coordinates.
-    if (!(eMax <= 0.01) || !(d2Min >= 0x1p-400 * w.scale * w.scale)) return;
+    if (!(eMax <= 0.01) || !(d2Min >= 0x1p-400 * w.scale * w.scale)) return out;
     const double e = eMax + 1.1 * u;
     const double r2 = (35.0 / 16.0) * e * e * e / (1 - 9 * e / 8);
     double sum = 0, weight = 0;
     for (int r = 0; r < rows; ++r) {
         const DoubleRowSums& q = s.doubleSums[r];
-        if (!std::isfinite(q.s) || !std::isfinite(q.w)) return;
+        if (!std::isfinite(q.s) || !std::isfinite(q.w)) return out;
         sum += q.s;
         weight += w.scale * std::sqrt(w.segmentsA[4 * static_cast<size_t>(i0 + r) + 3]) * q.w;
     }
@@ -94,4 +119,5 @@ void doubleTile(PairWork& w, int tile, TileScratch& s) {
     out.weight = weight;
     out.error = (26 * u + 1.05 * r2) * weight;
     out.ok = std::isfinite(out.sum) && std::isfinite(out.error);
+    return out;
 }

@@ -8,6 +8,7 @@
 #include "rounding_certificate.h"
 #include "single_stage.h"
 #include "tiles.h"
+#include "tree_stage.h"
 
 LinkCounters linkCounters;
 
@@ -32,18 +33,7 @@ void ensure(TileScratch& s) {
         s.rowOffsets.resize(2 * floatRows);
         s.doubleRows.resize(doubleRows);
         s.doubleSums.resize(doubleRows);
-    }
-}
-
-// Per bead: the segment to the next bead and its squared length.
-void segments(const double (*ring)[3], int n, std::vector<double>& out) {
-    for (int i = 0; i < n; ++i) {
-        const int ip = (i + 1 == n) ? 0 : i + 1;
-        double* s = &out[4 * static_cast<size_t>(i)];
-        s[0] = ring[ip][0] - ring[i][0];
-        s[1] = ring[ip][1] - ring[i][1];
-        s[2] = ring[ip][2] - ring[i][2];
-        s[3] = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
+        s.farSpace.resize(farFieldSpace + 4);
     }
 }
 
@@ -70,16 +60,20 @@ bool decided(PairWork& w, double linking) {
 }  // namespace
 
 void preparePairWork(PairWork& w, int n) {
-    if (n >= 1 && n <= largestRing) ensure(w, n);
+    if (n >= 1 && n <= largestRing) {
+        ensure(w, n);
+        prepareTreeWork(w, n);
+    }
 }
 
 void prepareScratch(TileScratch& s) { ensure(s); }
 
 int stageTiles(int n) {
-    return std::max(tileCount(n, n, floatRows, floatColumns), tileCount(n, n, doubleRows, doubleColumns));
+    return std::max({tileCount(n, n, floatRows, floatColumns), tileCount(n, n, doubleRows, doubleColumns), treeTilesMax});
 }
 
 bool stageEstimate(const PairWork& w, double& sum, double& error, double& weight) {
+    if (w.stage == LinkStage::treeTiles) return treeEstimate(w, sum, error, weight);
     sum = error = weight = 0;
     if (w.stage != LinkStage::singleTiles && w.stage != LinkStage::doubleTiles) return false;
     for (int t = 0; t < w.tiles; ++t) {
@@ -94,7 +88,7 @@ bool stageEstimate(const PairWork& w, double& sum, double& error, double& weight
 }
 
 bool startPair(PairWork& w, const double (*first)[3], int nA, const double (*second)[3], int nB,
-               const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal) {
+               const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal, const PairTrees* trees) {
     w.a = first;
     w.b = second;
     w.nA = nA;
@@ -130,8 +124,9 @@ bool startPair(PairWork& w, const double (*first)[3], int nA, const double (*sec
     w.scale = std::ldexp(1.0, -exponent);
     ensure(w, std::max(nA, nB));
     w.stride = ((nB + 3) / 4) * 4 + 4;
-    segments(first, nA, w.segmentsA);
-    fillColumns(w);
+    w.termsReady = false;
+    // Rings apart or only partly overlapping: the hierarchical stage first.
+    if (beginTree(w, ea, eb, trees)) return false;
     if (singleStage()) beginSingle(w);
     else beginDouble(w);
     return false;
@@ -140,6 +135,7 @@ bool startPair(PairWork& w, const double (*first)[3], int nA, const double (*sec
 void runTile(PairWork& w, int tile, TileScratch& s) {
     ensure(s);
     switch (w.stage) {
+        case LinkStage::treeTiles: treeTile(w, tile, s); break;
         case LinkStage::singleTiles: singleTile(w, tile, s); break;
         case LinkStage::doubleTiles: doubleTile(w, tile, s); break;
         case LinkStage::reference: w.referenceValue = linkingFromSum(gaussSum(w.a, w.nA, w.b, w.nB)); break;
@@ -149,6 +145,19 @@ void runTile(PairWork& w, int tile, TileScratch& s) {
 
 bool finishStage(PairWork& w) {
     switch (w.stage) {
+        case LinkStage::treeTiles: {
+            double sum = 0, error = 0, weight = 0, linking = 0;
+            const bool estimated = treeEstimate(w, sum, error, weight);
+            if (estimated && certify(sum, error, weight, w.nA, w.nB, linking)) {
+                ++linkCounters.byTree;
+                return decided(w, linking);
+            }
+            // Undecided: a tighter pass, or the tile stages.
+            if (estimated && retryTree(w, sum, error, weight)) return false;
+            if (singleStage()) beginSingle(w);
+            else beginDouble(w);
+            return false;
+        }
         case LinkStage::singleTiles:
         case LinkStage::doubleTiles: {
             const bool single = w.stage == LinkStage::singleTiles;
@@ -171,8 +180,9 @@ bool finishStage(PairWork& w) {
 }
 
 bool linkedPair(const double (*first)[3], int nA, const double (*second)[3], int nB, PairWork& work,
-                TileScratch& scratch, const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal) {
-    if (!startPair(work, first, nA, second, nB, extentFirst, extentSecond, literal)) {
+                TileScratch& scratch, const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal,
+                const PairTrees* trees) {
+    if (!startPair(work, first, nA, second, nB, extentFirst, extentSecond, literal, trees)) {
         do {
             for (int t = 0; t < work.tiles; ++t) runTile(work, t, scratch);
         } while (!finishStage(work));

@@ -8,6 +8,13 @@
 // straightforward sum (rounding_certificate), and the straightforward sum
 // itself whenever no bound settles the question.
 //
+// Pairs whose rings are apart or only partly overlap (by the distance of
+// their centres over the sum of their radii, tree_stage.h) go first through
+// the hierarchical stage (tree_stage), which sums node pairs of the rings'
+// trees far enough apart through their expansions and the rest by the tile
+// kernels, with a bound as rigorous; when it does not decide, the tile
+// stages do. Pairs that overlap more go to the tiles at once.
+//
 // A pair is decided in stages, each split into tiles that may run on
 // different threads: startPair, then runTile for every tile of the stage,
 // then finishStage, which either decides or sets up the tiles of the next
@@ -28,10 +35,13 @@ int stageTiles(int n);
 
 // Starts on the pair (first, second) of nA and nB beads. The extents, if
 // given, hold for first and second (measureRing or shiftExtent); missing
-// ones are measured. Returns true when the pair is decided at once
-// (work.linking), false when the tiles of work.stage are to be run.
+// ones are measured. The trees, if given, are the scan's trees of the two
+// rings (missing ones are built when the hierarchical stage needs them).
+// Returns true when the pair is decided at once (work.linking), false when
+// the tiles of work.stage are to be run.
 bool startPair(PairWork& work, const double (*first)[3], int nA, const double (*second)[3], int nB,
-               const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal);
+               const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal,
+               const PairTrees* trees = nullptr);
 void runTile(PairWork& work, int tile, TileScratch& scratch);
 // After every tile of the stage has run: true when decided, false when the
 // tiles of the next stage are to be run.
@@ -44,15 +54,15 @@ inline bool pairLinked(const PairWork& work) { return !(work.linking == 0); }
 // The whole decision in one call, on this thread; true when linked.
 bool linkedPair(const double (*first)[3], int nA, const double (*second)[3], int nB, PairWork& work,
                 TileScratch& scratch, const RingExtent* extentFirst = nullptr, const RingExtent* extentSecond = nullptr,
-                bool literal = false);
+                bool literal = false, const PairTrees* trees = nullptr);
 
 // How pairs were decided, for tests and benchmarks.
 struct LinkCounters {
-    std::atomic<long> byExtent{0}, bySingle{0}, byDouble{0}, byReference{0};
+    std::atomic<long> byExtent{0}, byTree{0}, bySingle{0}, byDouble{0}, byReference{0};
 };
 extern LinkCounters linkCounters;
 
-// For tests: after the tiles of a single- or double-precision stage have
-// run, its sum, the bound on |sum - exact sum| and the weight bound W*;
-// false when a tile failed its conditions.
+// For tests: after the tiles of a hierarchical, single- or double-precision
+// stage have run, its sum, the bound on |sum - exact sum| and the weight
+// bound W*; false when a tile failed its conditions.
 bool stageEstimate(const PairWork& work, double& sum, double& error, double& weight);

@@ -1,13 +1,29 @@
 // The state of one pair while the certified decision works on it, and the
-// scratch space of one thread; shared by the stages (single_stage,
-// double_stage) and the stage machine (link_decision).
+// scratch space of one thread; shared by the stages (tree_stage,
+// single_stage, double_stage) and the stage machine (link_decision).
 #pragma once
 
 #include <vector>
 
+#include "far_field.h"
 #include "link_kernels.h"
+#include "ring_tree.h"
 
-enum class LinkStage { singleTiles, doubleTiles, reference, decided };
+enum class LinkStage { treeTiles, singleTiles, doubleTiles, reference, decided };
+
+// A node pair of the hierarchical stage summed through its expansion: nodes
+// of ring A's and ring B's trees, the order, the separation of the centres
+// as computed, and the bounds of section 7.
+struct FarItem {
+    int nodeA, nodeB, order;
+    double separation[3];
+    double error, weight;
+};
+
+// Segments [i0, i1) of A against [j0, j1) of B, summed term by term.
+struct DirectItem {
+    int i0, i1, j0, j1;
+};
 
 // Result of one tile: partial sum, an upper bound on the sum of the term
 // magnitude bounds |dA||dB|/d^2 it covered, and a bound on its own error.
@@ -29,7 +45,23 @@ struct PairWork {
     std::vector<double> columns;    // ring B for the vector stages: 7 arrays of `stride`
     int stride = 0;
     double referenceValue = 0;
+    bool termsReady = false;        // segmentsA and columns filled (prepareTerms)
+    bool lengthsTaken = false;      // columns hold lengths, not their squares
     std::vector<TileOutcome> outcome;
+
+    // The hierarchical stage: the trees in use (the scan's, or these own
+    // ones), ring B's tree centres moved by -treeShift, the work of the
+    // stage and where each of its tiles starts in it.
+    const RingTree* treeA = nullptr;
+    const RingTree* treeB = nullptr;
+    RingTree ownTreeA, ownTreeB;
+    double treeShift[3] = {0, 0, 0};
+    PairPerturbation perturbation{0, 0};
+    std::vector<FarItem> far;
+    std::vector<DirectItem> near;
+    std::vector<int> farStart, nearStart;
+    int itemCapacity = 0, treePass = 0;
+    double farError = 0;  // the far items' bounds, in all
 };
 
 // Scratch space of one thread.
@@ -40,4 +72,5 @@ struct TileScratch {
     std::vector<double> rowOffsets;
     std::vector<DoubleRow> doubleRows;
     std::vector<DoubleRowSums> doubleSums;
+    std::vector<double> farSpace;  // farFieldSpace, aligned
 };

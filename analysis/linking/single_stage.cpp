@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "double_stage.h"
 #include "linking_number.h"
 #include "tiles.h"
 
@@ -24,6 +25,7 @@ void cross(const double* a, const double* b, double* c) {
 }  // namespace
 
 void beginSingle(PairWork& w) {
+    prepareTerms(w);
     w.stage = LinkStage::singleTiles;
     w.tiles = tileCount(w.nA, w.nB, floatRows, floatColumns);
 }
@@ -91,9 +93,12 @@ void beginSingle(PairWork& w) {
 //    + 2^-139 sum c3 + gamma_h 1.01 W*, c1 = 1.004 (25.58 uf + R1') + 1.011 K uf.
 
 void singleTile(PairWork& w, int tile, TileScratch& s) {
-    TileOutcome& out = w.outcome[tile];
-    out = TileOutcome{0, 0, 0, false};
-    const TileRange range = tileRange(tile, w.nA, w.nB, floatRows, floatColumns);
+    w.outcome[tile] = floatRangeTile(w, tileRange(tile, w.nA, w.nB, floatRows, floatColumns), s);
+}
+
+TileOutcome floatRangeTile(const PairWork& w, const TileRange& range, TileScratch& s) {
+    TileOutcome out{0, 0, 0, false};
+    if (w.lengthsTaken) return out;  // the columns must hold squared lengths
     const int i0 = range.i0, i1 = range.i1, j0 = range.j0, j1 = range.j1;
     const double sc = w.scale;
 
@@ -140,7 +145,7 @@ void singleTile(PairWork& w, int tile, TileScratch& s) {
     const double deviation = std::max(std::fabs(static_cast<double>(mMax) - 2.0 / 3.0),
                                       std::fabs(static_cast<double>(mMin) - 2.0 / 3.0));
     const double eHat = (deviation + 3.4 * uf) * (1 + 1e-6);
-    if (!(eHat <= 1e-3)) return;
+    if (!(eHat <= 1e-3)) return out;
     const double r1 = 1.875 * eHat * eHat / (1 - 7 * eHat / 6);
     const double r1p = r1 / (1 - 1.5 * eHat - r1);
     const double epsC = uf * (1 + 0x1p-25) * (1 + uf);
@@ -165,7 +170,7 @@ void singleTile(PairWork& w, int tile, TileScratch& s) {
     double sum = 0, zSum = 0, offsetZ = 0, wMax = 0, offsetMax = 0, longestA = 0;
     for (int r = 0; r < rows; ++r) {
         const FloatRowSums& q = s.floatSums[r];
-        if (!std::isfinite(q.s) || !std::isfinite(q.w) || !(q.wMax > 0 && q.wMax <= 0x1p100)) return;
+        if (!std::isfinite(q.s) || !std::isfinite(q.w) || !(q.wMax > 0 && q.wMax <= 0x1p100)) return out;
         sum += q.s;
         zSum += q.w;
         offsetZ += offset[r] * q.w;
@@ -184,7 +189,7 @@ void singleTile(PairWork& w, int tile, TileScratch& s) {
         for (int r = 0; r < rows; ++r) {
             const FloatRowSums& q = s.floatSums[r];
             const double rhoLow = rhoLowFor(q.wMax, offset[r]);
-            if (!admissible(rhoLow, offset[r])) return;
+            if (!admissible(rhoLow, offset[r])) return out;
             const double lengthA = sc * std::sqrt(w.segmentsA[4 * static_cast<size_t>(i0 + r) + 3]) * (1 + 0x1p-40);
             const double rowWeight = 1.006 * lengthA * lengthB * q.w;
             weight += rowWeight;
@@ -195,4 +200,5 @@ void singleTile(PairWork& w, int tile, TileScratch& s) {
     out.weight = weight;
     out.error = c1 * weight + 22.1 * uf * offsetWeight + 0x1p-139 * 1.01 * cubes;
     out.ok = std::isfinite(out.sum) && std::isfinite(out.error);
+    return out;
 }

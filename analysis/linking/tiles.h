@@ -51,3 +51,9 @@ T* aligned(std::vector<T>& v) {
     auto p = reinterpret_cast<uintptr_t>(v.data());
     return reinterpret_cast<T*>((p + 31) & ~static_cast<uintptr_t>(31));
 }
+
+template <class T>
+const T* aligned(const std::vector<T>& v) {
+    auto p = reinterpret_cast<uintptr_t>(v.data());
+    return reinterpret_cast<const T*>((p + 31) & ~static_cast<uintptr_t>(31));
+}

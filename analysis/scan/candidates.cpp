@@ -1,11 +1,16 @@
 #include "candidates.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 
 #include "periodic_image.h"
 #include "ring_grid.h"
 #include "run_state.h"
+#include "tree_stage.h"
 
 // Why the translates taken with every image are all that can link.
 //
@@ -27,6 +32,33 @@
 std::vector<RingExtent> ringExtents;
 
 namespace {
+
+// A ring tree costs about as much as two million terms of the tile kernel
+// for a ring of 2000 beads (1 ms): a ring's is built by the first pair that
+// asks for it in the frame (under the ring's lock), so frames whose pairs
+// all overlap or lie far apart build none.
+std::vector<RingTree> ringTrees;
+std::unique_ptr<std::atomic<bool>[]> treeBuilt;
+std::unique_ptr<std::mutex[]> treeLocks;
+size_t treeSlots = 0;
+
+const RingTree* frameTree(int n) {
+    if (!treeBuilt[n].load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> held(treeLocks[n]);
+        if (!treeBuilt[n].load(std::memory_order_relaxed)) {
+            ringTrees[n].usable = false;
+            // The tree's memory is taken on first use; without it the ring's
+            // pairs go to the tiles.
+            try {
+                if (treeWanted(ringSize[n])) buildRingTree(ringBeads(n), ringSize[n], ringTrees[n]);
+            } catch (const std::bad_alloc&) {
+                ringTrees[n].usable = false;
+            }
+            treeBuilt[n].store(true, std::memory_order_release);
+        }
+    }
+    return ringTrees[n].usable ? &ringTrees[n] : nullptr;
+}
 
 std::vector<double> translates;  // of the pair under way, three per translate
 
@@ -70,7 +102,15 @@ bool otherImages(int n, int m, const std::vector<double>& list, const PairCandid
 }  // namespace
 
 void prepareCandidates() {
-    ringExtents.resize(N > 0 ? static_cast<size_t>(N) : 0);
+    const size_t rings = N > 0 ? static_cast<size_t>(N) : 0;
+    ringExtents.resize(rings);
+    ringTrees.resize(rings);
+    if (treeSlots != rings) {
+        treeBuilt.reset(new std::atomic<bool>[rings]);
+        treeLocks.reset(new std::mutex[rings]);
+        treeSlots = rings;
+    }
+    for (size_t n = 0; n < rings; ++n) treeBuilt[n] = false;
     prepareRingGrid();
     translates.reserve(3 * 64);
 }
@@ -172,9 +212,16 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 }
 
 void measureRings(int first, int last) {
-    for (int n = first; n < last; ++n) measureRing(ringBeads(n), ringSize[n], ringExtents[n]);
+    for (int n = first; n < last; ++n) {
+        measureRing(ringBeads(n), ringSize[n], ringExtents[n]);
+        treeBuilt[n].store(false, std::memory_order_relaxed);  // the scan's threads start after this
+    }
 }
 
 void movedExtent(const PairCandidate& p, RingExtent& moved) {
     shiftExtent(ringExtents[p.m], p.shift, ringSize[p.m], moved);
+}
+
+PairTrees pairTrees(const PairCandidate& p) {
+    return PairTrees{frameTree, p.n, p.m, {p.shift[0], p.shift[1], p.shift[2]}};
 }

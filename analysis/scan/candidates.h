@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ring_extent.h"
+#include "ring_tree.h"
 
 // A pair n < m (or n == m: a ring and a translate of itself) with ring m
 // moved by -shift = -counts box lengths.
@@ -52,14 +53,16 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 constexpr double translateLimit = 65536;
 bool translatesWithinReach(int n, int m, std::vector<double>& out);
 
-// The extent of every ring of the frame (measureRings fills rings
-// [first, last)), and that of ring m as a candidate moves it.
+// The extent of every ring of the frame (measureRings fills rings [first,
+// last), and forgets their trees of the last frame); the extent of ring m as
+// a candidate moves it, and the trees of a pair (built when first used).
 extern std::vector<RingExtent> ringExtents;
 void measureRings(int first, int last);
 void movedExtent(const PairCandidate& pair, RingExtent& moved);
+PairTrees pairTrees(const PairCandidate& pair);
 
 // Candidates decided at a time: the memory of a block stays small whatever N.
 constexpr size_t candidateBlock = size_t(1) << 16;
 
-// Sizes the extents and the grid for the run's N, once.
+// Sizes the extents, the grid and the trees for the run's N, once.
 void prepareCandidates();

@@ -29,10 +29,11 @@ void decideHere(bool literal) {
         shiftRing(ringBeads(c.m), ringSize[c.m], c.shift, moved);
         RingExtent extent;
         if (!literal) movedExtent(c, extent);
+        const PairTrees trees = pairTrees(c);
         // What gaussLnkNumb(ring n, ring m moved) gives, or at least whether
         // it is zero.
         linkedPair(ringBeads(c.n), ringSize[c.n], moved, ringSize[c.m], pairWork, tileScratch,
-                   literal ? nullptr : &ringExtents[c.n], literal ? nullptr : &extent, literal);
+                   literal ? nullptr : &ringExtents[c.n], literal ? nullptr : &extent, literal, &trees);
         linking[p] = pairWork.linking;
     }
 }

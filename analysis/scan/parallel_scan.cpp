@@ -107,8 +107,10 @@ bool begin(Slot& slot, TileScratch& mine) {
     shiftRing(ringBeads(p.m), ringSize[p.m], p.shift, image);
     RingExtent moved;
     if (!literalScan) movedExtent(p, moved);
+    const PairTrees trees = pairTrees(p);
     bool decided = startPair(slot.work, ringBeads(p.n), ringSize[p.n], image, ringSize[p.m],
-                             literalScan ? nullptr : &ringExtents[p.n], literalScan ? nullptr : &moved, literalScan);
+                             literalScan ? nullptr : &ringExtents[p.n], literalScan ? nullptr : &moved, literalScan,
+                             &trees);
     // A pair of a few tiles is not worth sharing: decided here.
     while (!decided && slot.work.tiles <= 4) {
         for (int t = 0; t < slot.work.tiles; ++t) runTile(slot.work, t, mine);

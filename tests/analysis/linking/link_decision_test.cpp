@@ -8,6 +8,7 @@
 #include <limits>
 #include <tuple>
 
+#include "decision_checker.h"
 #include "frames.h"
 #include "link_decision.h"
 #include "linking_number.h"
@@ -18,62 +19,6 @@
 #include "run_state_loader.h"
 
 namespace {
-
-// The straightforward sum before the division, as gaussLnkNumb forms it.
-double straightforwardSum(const Ring& a, const Ring& b) {
-    return gaussSum(rows(a), static_cast<int>(a.size()), rows(b), static_cast<int>(b.size()));
-}
-
-const KernelChoice allKernels[] = {KernelChoice::best, KernelChoice::doubleOnly, KernelChoice::portable};
-
-const char* kernelName(KernelChoice k) {
-    return k == KernelChoice::best ? "best" : k == KernelChoice::doubleOnly ? "double only" : "portable";
-}
-
-struct Checker {
-    PairWork work;
-    TileScratch scratch;
-    long pairs = 0, stagesChecked = 0;
-
-    // Decides the pair stage by stage with the given kernels, checking that
-    // every stage's bound, widened by the straightforward evaluation's own
-    // rounding, holds the straightforward sum S, and that the linking number
-    // is the straightforward one.
-    void check(const Ring& a, const Ring& b, double S, double value, KernelChoice kernels, const std::string& what) {
-        chooseKernels(kernels);
-        const int nA = static_cast<int>(a.size()), nB = static_cast<int>(b.size());
-        bool decided = startPair(work, rows(a), nA, rows(b), nB, nullptr, nullptr, false);
-        while (!decided) {
-            for (int t = 0; t < work.tiles; ++t) runTile(work, t, scratch);
-            double sum = 0, error = 0, weight = 0;
-            if (stageEstimate(work, sum, error, weight)) {
-                ++stagesChecked;
-                ASSERT_LE(std::fabs(S - sum), error + referenceError(weight, nA, nB))
-                    << what << " (" << kernelName(kernels) << ")";
-            }
-            decided = finishStage(work);
-        }
-        ASSERT_TRUE(std::isnan(value) ? std::isnan(work.linking) : work.linking == value)
-            << what << " (" << kernelName(kernels) << "): " << work.linking << " for " << value;
-        ASSERT_EQ(linkedPair(rows(a), nA, rows(b), nB, work, scratch), !(value == 0)) << what;
-        chooseKernels(KernelChoice::best);
-    }
-
-    void checkAll(const Ring& a, const Ring& b, bool portableToo, const std::string& what) {
-        const double S = straightforwardSum(a, b);
-        const double value = linkingFromSum(S);
-        if (a.size() == b.size()) {  // the specified evaluation, bit for bit
-            Nbeads = static_cast<int32_t>(a.size());
-            const double specified = gaussLnkNumb(rows(a), rows(b));
-            ASSERT_TRUE((std::isnan(value) && std::isnan(specified)) ||
-                        std::memcmp(&value, &specified, sizeof value) == 0)
-                << what;
-        }
-        for (KernelChoice k : allKernels)
-            if (portableToo || k != KernelChoice::portable) check(a, b, S, value, k, what);
-        ++pairs;
-    }
-};
 
 // --- geometry ---------------------------------------------------------------
 
@@ -124,6 +69,7 @@ TEST(LinkDecision, AgreesOnLinkedAndUnlinkedCircles) {
         c.checkAll(a, b, p % 4 == 0, "circles " + std::to_string(p));
     }
     EXPECT_GT(c.stagesChecked, 2500);
+    EXPECT_GT(c.treeStagesChecked, 2500);  // the hierarchical stage's bound among them
 }
 
 TEST(LinkDecision, AgreesOnOverlappingWalks) {
@@ -136,6 +82,7 @@ TEST(LinkDecision, AgreesOnOverlappingWalks) {
         Ring b = walk(rng, n, bond, {spread * rng.uniform(-1, 1), spread * rng.uniform(-1, 1), spread * rng.uniform(-1, 1)});
         c.checkAll(a, b, p % 4 == 0, "walks " + std::to_string(p));
     }
+    EXPECT_GT(c.treeStagesChecked, 2500);
 }
 
 // Rings of different sizes: every term of both rings' segments, in the
