@@ -115,7 +115,7 @@ void prepareCandidates() {
     translates.reserve(3 * 64);
 }
 
-bool translatesWithinReach(int n, int m, std::vector<double>& out) {
+bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most) {
     out.clear();
     const RingGrid& g = ringGrid;
     const double box[3] = {Lx, Ly, Lz};
@@ -151,6 +151,7 @@ bool translatesWithinReach(int n, int m, std::vector<double>& out) {
                 }
                 if (std::sqrt(d2) > R) continue;
                 for (int a = 0; a < 3; ++a) out.push_back(t[a] == 0 ? 0.0 : t[a]);
+                if (out.size() >= 3 * most) return true;
             }
     return true;
 }
@@ -167,7 +168,7 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
                 translates.clear();
                 cursor.translate = 0;
                 if (known(n)) {
-                    const bool listed = translatesWithinReach(n, n, translates);
+                    const bool listed = translatesWithinReach(n, n, translates, everyImage ? SIZE_MAX : 1);
                     if (!listed) ++tally.crowdedPairs;
                     const PairCandidate none{n, n, {0, 0, 0}, {0, 0, 0}};
                     if (!listed || otherImages(n, n, translates, none)) ++tally.imagePairs;
@@ -192,7 +193,7 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
                 cursor.translate = 0;
                 bool listed = false;
                 if (known(n) && known(m)) {
-                    listed = translatesWithinReach(n, m, translates);
+                    listed = translatesWithinReach(n, m, translates, everyImage ? SIZE_MAX : 2);
                     if (!listed) ++tally.crowdedPairs;
                     if (!listed || otherImages(n, m, translates, nearest)) ++tally.imagePairs;
                 }

@@ -49,9 +49,11 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 // of box length 0) at which ring m moved by T comes within reach of ring n,
 // in ascending order of (Tx, Ty, Tz); for m == n only those after 0 in that
 // order (T and -T are the same pair). False, with nothing listed, when more
-// than translateLimit would have to be looked at.
+// than translateLimit would have to be looked at. The listing stops after
+// `most` translates: two tell whether there are others than the nearest
+// image, which is all the default scan wants to know.
 constexpr double translateLimit = 65536;
-bool translatesWithinReach(int n, int m, std::vector<double>& out);
+bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most = SIZE_MAX);
 
 // The extent of every ring of the frame (measureRings fills rings [first,
 // last), and forgets their trees of the last frame); the extent of ring m as
