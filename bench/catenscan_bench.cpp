@@ -192,7 +192,9 @@ void imagesWorkload(const char* name, const Frame& f, int runs, int threads, boo
         resetCounters();
         all[every] = best(runs, [&] { scanFrame(s, result); });
         const long extent = linkCounters.byExtent / runs,
-                   summed = (linkCounters.bySingle + linkCounters.byDouble + linkCounters.byReference) / runs;
+                   summed = (linkCounters.byTree + linkCounters.bySingle + linkCounters.byDouble +
+                             linkCounters.byReference) /
+                            runs;
         long counted = 0, self = 0;
         for (const LinkedPair& p : result.linked) {
             counted += p.counted;
