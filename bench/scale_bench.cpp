@@ -43,10 +43,10 @@
 
 namespace {
 
-Network build(NetworkSpec spec) {
+Network build(NetworkPlan plan) {
     Network net;
     std::string reason;
-    if (!buildNetwork(spec, net, reason)) {
+    if (!buildNetwork(plan, net, reason)) {
         std::printf("ringnet refused: %s\n", reason.c_str());
         std::exit(1);
     }
@@ -179,16 +179,16 @@ ScanTimes scanTimes(int threads, int runs, int allPairRuns) {
     return t;
 }
 
-NetworkSpec lattice(int nx, int ny, int nz, int beads, double missing) {
-    NetworkSpec spec;
-    spec.kind = NetworkKind::lattice;
-    spec.beads = beads;
-    spec.cells[0] = nx;
-    spec.cells[1] = ny;
-    spec.cells[2] = nz;
-    spec.layered = nz > 1;
-    spec.missing = missing;
-    return spec;
+NetworkPlan lattice(int nx, int ny, int nz, int beads, double missing) {
+    NetworkPlan plan;
+    plan.kind = NetworkKind::lattice;
+    plan.beads = beads;
+    plan.cells[0] = nx;
+    plan.cells[1] = ny;
+    plan.cells[2] = nz;
+    plan.layered = nz > 1;
+    plan.missing = missing;
+    return plan;
 }
 
 const std::vector<std::string> everyThread = {"--threads", "0", "--matrix", "none"};
@@ -196,13 +196,13 @@ const std::vector<std::string> oneThread = {"--matrix", "none"};
 
 // Whole runs, then the grid scan against the scan over all pairs in this
 // process; the grid scan's time on one thread.
-double latticeFigures(const NetworkSpec& spec, const char* name, const std::string& keep, const std::string& program,
+double latticeFigures(const NetworkPlan& plan, const char* name, const std::string& keep, const std::string& program,
                       int runs, int allPairRuns) {
-    const std::string dir = scratch(keep, std::string(name) + "-" + std::to_string(spec.cells[0]));
-    const Shape shape = writeFrame(build(spec), dir);
+    const std::string dir = scratch(keep, std::string(name) + "-" + std::to_string(plan.cells[0]));
+    const Shape shape = writeFrame(build(plan), dir);
     std::printf("%s: lattice network of %d rings of %d beads (%lld atoms, %lld linked pairs), %d x %d x %d cells; "
-                "frame file %.1f MB\n", name, shape.rings, shape.beads, shape.atoms, shape.links, spec.cells[0],
-                spec.cells[1], spec.cells[2], shape.fileBytes / 1048576.0);
+                "frame file %.1f MB\n", name, shape.rings, shape.beads, shape.atoms, shape.links, plan.cells[0],
+                plan.cells[1], plan.cells[2], shape.fileBytes / 1048576.0);
     report("whole frame, 1 thread, --matrix none", wholeRun(program, dir, shape, oneThread, runs));
     report("whole frame, every thread, --matrix none", wholeRun(program, dir, shape, everyThread, runs));
     load(shape, dir + "/dump.0");
@@ -254,12 +254,12 @@ int main(int argc, char** argv) {
         latticeFigures(lattice(25, 25, 8, 100, 0), "S1-3D", keep, program, runs, 1);
     }
     if (wanted(only, "S2")) {
-        NetworkSpec spec;
-        spec.kind = NetworkKind::melt;
-        spec.rings = 200;
-        spec.beads = 1600;
+        NetworkPlan plan;
+        plan.kind = NetworkKind::melt;
+        plan.rings = 200;
+        plan.beads = 1600;
         const std::string dir = scratch(keep, "S2");
-        const Shape shape = writeFrame(build(spec), dir);
+        const Shape shape = writeFrame(build(plan), dir);
         std::printf("S2: melt of %d rings of %d beads at density 0.85 (%lld atoms); tables %.1f MB, frame file %.1f MB\n",
                     shape.rings, shape.beads, shape.atoms, tableBytes(shape.rings, shape.beads) / 1048576.0,
                     shape.fileBytes / 1048576.0);
@@ -269,9 +269,9 @@ int main(int argc, char** argv) {
     }
     if (wanted(only, "S3")) {
         // 1,000 rings: 19 x 18 cells, 26 of the 684 bonds left out.
-        const NetworkSpec spec = lattice(19, 18, 1, 2000, 0.038);
+        const NetworkPlan plan = lattice(19, 18, 1, 2000, 0.038);
         const std::string dir = scratch(keep, "S3");
-        const Shape shape = writeFrame(build(spec), dir);
+        const Shape shape = writeFrame(build(plan), dir);
         std::printf("S3: lattice network of %d rings of %d beads (%lld atoms, %lld linked pairs); tables %.1f MB, "
                     "frame file %.1f MB\n", shape.rings, shape.beads, shape.atoms, shape.links,
                     tableBytes(shape.rings, shape.beads) / 1048576.0, shape.fileBytes / 1048576.0);

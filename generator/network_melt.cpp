@@ -77,10 +77,10 @@ double nearCube(const double* size, long long rings, long long* cells) {
 
 }  // namespace
 
-bool buildMelt(const NetworkSpec& spec, Network& net, std::string& reason) {
-    const int n = spec.beads;
-    const long long rings = spec.rings;
-    const double b = spec.bond;
+bool buildMelt(const NetworkPlan& plan, Network& net, std::string& reason) {
+    const int n = plan.beads;
+    const long long rings = plan.rings;
+    const double b = plan.bond;
     if (rings * n > atomLimit) return sizeNetwork(net, rings, n, reason);
     const std::vector<Shape> shapes = shapesFor(n, b);
 
@@ -90,8 +90,8 @@ bool buildMelt(const NetworkSpec& spec, Network& net, std::string& reason) {
     long long cells[3] = {1, 1, 1};
     double edge[3];
     bool found = false;
-    if (!spec.boxGiven) {
-        const double volume = static_cast<double>(rings) * n / spec.density;
+    if (!plan.boxGiven) {
+        const double volume = static_cast<double>(rings) * n / plan.density;
         double densest = 0;
         for (const Shape& s : shapes) {
             long long c[3];
@@ -107,12 +107,12 @@ bool buildMelt(const NetworkSpec& spec, Network& net, std::string& reason) {
         }
         if (!found) {
             reason = std::to_string(rings) + " rings of " + std::to_string(n) + " beads cannot be set apart at density " +
-                     lengthText(spec.density) + ": at most " + lengthText(densest);
+                     lengthText(plan.density) + ": at most " + lengthText(densest);
             return false;
         }
     } else {
         long long most = 0;
-        std::copy(spec.box, spec.box + 3, edge);
+        std::copy(plan.box, plan.box + 3, edge);
         for (const Shape& s : shapes) {
             int perm[3] = {0, 1, 2};
             do {
@@ -156,7 +156,7 @@ bool buildMelt(const NetworkSpec& spec, Network& net, std::string& reason) {
     }
 
     // Rings into cells picked at random, each turned and started at random.
-    NetworkRandom random(spec.seed);
+    NetworkRandom random(plan.seed);
     const long long total = cells[0] * cells[1] * cells[2];
     std::vector<long long> order(static_cast<size_t>(total));
     for (long long c = 0; c < total; ++c) order[c] = c;
@@ -203,6 +203,6 @@ bool buildMelt(const NetworkSpec& spec, Network& net, std::string& reason) {
     net.links = 0;
     net.title = "ringnet melt: " + std::to_string(rings) + " unlinked rings of " + std::to_string(n) +
                 " beads, density " + lengthText(static_cast<double>(rings) * n / (edge[0] * edge[1] * edge[2])) +
-                ", seed " + std::to_string(spec.seed);
+                ", seed " + std::to_string(plan.seed);
     return true;
 }

@@ -55,7 +55,7 @@ bool positiveLength(const char* text, double& value) {
 }
 
 // NXxNY or NXxNYxNZ.
-bool readCells(const char* text, NetworkSpec& spec) {
+bool readCells(const char* text, NetworkPlan& plan) {
     if (!text) return false;
     const std::string s = text;
     int values[3], count = 0;
@@ -71,10 +71,10 @@ bool readCells(const char* text, NetworkSpec& spec) {
         if (count == 3) return false;
     }
     if (count < 2 || (count == 3 && values[2] % 2 != 0)) return false;
-    spec.cells[0] = values[0];
-    spec.cells[1] = values[1];
-    spec.cells[2] = count == 3 ? values[2] : 1;
-    spec.layered = count == 3;
+    plan.cells[0] = values[0];
+    plan.cells[1] = values[1];
+    plan.cells[2] = count == 3 ? values[2] : 1;
+    plan.layered = count == 3;
     return true;
 }
 
@@ -103,31 +103,31 @@ const char* kindName(NetworkKind k) {
 
 }  // namespace
 
-bool readNetworkSpec(int argc, char** argv, NetworkSpec& spec, std::string& message) {
-    spec = NetworkSpec();
+bool readNetworkSpec(int argc, char** argv, NetworkPlan& plan, std::string& message) {
+    plan = NetworkPlan();
     if (argc < 3) {
         message = argc < 2 ? "missing arguments: KIND OUTPUT" : "missing argument: OUTPUT";
         return false;
     }
     const std::string kind = argv[1];
-    if (kind == "chain") spec.kind = NetworkKind::chain;
-    else if (kind == "lattice") spec.kind = NetworkKind::lattice;
-    else if (kind == "melt") spec.kind = NetworkKind::melt;
+    if (kind == "chain") plan.kind = NetworkKind::chain;
+    else if (kind == "lattice") plan.kind = NetworkKind::lattice;
+    else if (kind == "melt") plan.kind = NetworkKind::melt;
     else {
         message = "unknown kind " + shown(argv[1]) + ": chain, lattice or melt";
         return false;
     }
-    spec.output = argv[2];
-    if (spec.output.empty()) {
+    plan.output = argv[2];
+    if (plan.output.empty()) {
         message = "the output name is empty";
         return false;
     }
-    const bool lattice = spec.kind == NetworkKind::lattice, melt = spec.kind == NetworkKind::melt;
+    const bool lattice = plan.kind == NetworkKind::lattice, melt = plan.kind == NetworkKind::melt;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         auto onlyFor = [&](bool allowed, const char* kinds) {
-            if (!allowed) message = "option " + option + " is not for " + kindName(spec.kind) + " (only for " + kinds + ")";
+            if (!allowed) message = "option " + option + " is not for " + kindName(plan.kind) + " (only for " + kinds + ")";
             return allowed;
         };
         unsigned long long whole = 0;
@@ -135,49 +135,49 @@ bool readNetworkSpec(int argc, char** argv, NetworkSpec& spec, std::string& mess
             if (!onlyFor(!lattice, "chain and melt; a lattice's rings follow from --cells")) return false;
             if (!wholeNumber(value, 2147483647, whole) || whole < 1)
                 return refuse(message, option, "a whole number of rings from 1 to 2147483647", value);
-            spec.rings = static_cast<int>(whole);
+            plan.rings = static_cast<int>(whole);
         } else if (option == "--beads") {
             if (!wholeNumber(value, 2147483647, whole) || whole < 3)
                 return refuse(message, option, "a whole number of beads per ring from 3 to 2147483647", value);
-            spec.beads = static_cast<int>(whole);
+            plan.beads = static_cast<int>(whole);
         } else if (option == "--bond") {
-            if (!positiveLength(value, spec.bond)) return refuse(message, option, "a bond length above 0, at most 1e9", value);
+            if (!positiveLength(value, plan.bond)) return refuse(message, option, "a bond length above 0, at most 1e9", value);
         } else if (option == "--box") {
             if (!onlyFor(!lattice, "chain and melt; a lattice's box follows from --cells and --spacing")) return false;
-            if (!readBox(value, spec.box))
+            if (!readBox(value, plan.box))
                 return refuse(message, option, "one edge length, or three as LX,LY,LZ, each above 0 and at most 1e9", value);
-            spec.boxGiven = true;
+            plan.boxGiven = true;
         } else if (option == "--density") {
             if (!onlyFor(melt, "melt")) return false;
-            if (!realNumber(value, spec.density) || !(spec.density > 0) || spec.density > 1e9)
+            if (!realNumber(value, plan.density) || !(plan.density > 0) || plan.density > 1e9)
                 return refuse(message, option, "a number of beads per unit volume above 0", value);
-            spec.densityGiven = true;
+            plan.densityGiven = true;
         } else if (option == "--cells") {
             if (!onlyFor(lattice, "lattice")) return false;
-            if (!readCells(value, spec))
+            if (!readCells(value, plan))
                 return refuse(message, option,
                               "NXxNY or NXxNYxNZ, whole numbers from 2 to 1000000, NZ even (layers link in pairs)", value);
         } else if (option == "--spacing") {
             if (!onlyFor(lattice, "lattice")) return false;
-            if (!positiveLength(value, spec.spacing)) return refuse(message, option, "a lattice spacing above 0, at most 1e9", value);
+            if (!positiveLength(value, plan.spacing)) return refuse(message, option, "a lattice spacing above 0, at most 1e9", value);
         } else if (option == "--missing") {
             if (!onlyFor(lattice, "lattice")) return false;
-            if (!realNumber(value, spec.missing) || !(spec.missing >= 0 && spec.missing <= 1))
+            if (!realNumber(value, plan.missing) || !(plan.missing >= 0 && plan.missing <= 1))
                 return refuse(message, option, "the fraction of the lattice's bonds to leave out, from 0 to 1", value);
         } else if (option == "--seed") {
             if (!wholeNumber(value, std::numeric_limits<uint64_t>::max(), whole))
                 return refuse(message, option, "a whole number from 0 to 18446744073709551615", value);
-            spec.seed = whole;
+            plan.seed = whole;
         } else {
             message = "unknown option " + shown(argv[i]) + " (ringnet KIND OUTPUT, then options; ringnet alone lists them)";
             return false;
         }
         ++i;
     }
-    if (melt && spec.boxGiven && spec.densityGiven) {
+    if (melt && plan.boxGiven && plan.densityGiven) {
         message = "melt takes --box or --density, not both: the box and the number of beads set the density";
         return false;
     }
-    if (spec.rings == 0) spec.rings = defaultRings(spec.kind);
+    if (plan.rings == 0) plan.rings = defaultRings(plan.kind);
     return true;
 }

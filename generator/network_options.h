@@ -9,7 +9,7 @@ enum class NetworkKind { chain, lattice, melt };
 // Limits: ids of atoms, bonds and angles stay within LAMMPS's 32-bit ids.
 constexpr long long atomLimit = 2147483647;
 
-struct NetworkSpec {
+struct NetworkPlan {
     NetworkKind kind = NetworkKind::chain;
     std::string output;
     int rings = 0;              // chain, melt (0: the kind's default)
@@ -31,7 +31,7 @@ inline int defaultRings(NetworkKind kind) { return kind == NetworkKind::melt ? 1
 
 // Reads argv[1] (kind), argv[2] (output) and the options after them; false
 // with the one line that says why, when they cannot be taken.
-bool readNetworkSpec(int argc, char** argv, NetworkSpec& spec, std::string& message);
+bool readNetworkSpec(int argc, char** argv, NetworkPlan& plan, std::string& message);
 
 // What ringnet prints when it is called without its arguments.
 extern const char* const networkUsage;

@@ -46,20 +46,20 @@ void centredBox(Network& net, const double* edge) {
 // plane. Ring k + 1 passes through the disc of ring k at R/3 from its
 // centre and outside it at 7R/3: one link. Linked rings come no closer than
 // 2R - s and rings two apart no closer than 2s - 2R: both 2R/3.
-bool buildChain(const NetworkSpec& spec, Network& net, std::string& reason) {
-    const int n = spec.beads, rings = spec.rings;
-    const double R = circleRadius(n, spec.bond), s = 4 * R / 3;
+bool buildChain(const NetworkPlan& plan, Network& net, std::string& reason) {
+    const int n = plan.beads, rings = plan.rings;
+    const double R = circleRadius(n, plan.bond), s = 4 * R / 3;
     const double length = (rings - 1) * s;
     double edge[3] = {length + 4 * R, 4 * R, 4 * R};
-    if (spec.boxGiven) {
-        const double least[3] = {length + 2 * R + spec.bond, 2 * R + spec.bond, 2 * R + spec.bond};
-        if (spec.box[0] < least[0] || spec.box[1] < least[1] || spec.box[2] < least[2]) {
-            reason = "a box of " + lengthText(spec.box[0]) + " x " + lengthText(spec.box[1]) + " x " +
-                     lengthText(spec.box[2]) + " cannot hold the chain apart from its images: it needs at least " +
+    if (plan.boxGiven) {
+        const double least[3] = {length + 2 * R + plan.bond, 2 * R + plan.bond, 2 * R + plan.bond};
+        if (plan.box[0] < least[0] || plan.box[1] < least[1] || plan.box[2] < least[2]) {
+            reason = "a box of " + lengthText(plan.box[0]) + " x " + lengthText(plan.box[1]) + " x " +
+                     lengthText(plan.box[2]) + " cannot hold the chain apart from its images: it needs at least " +
                      lengthText(least[0]) + " x " + lengthText(least[1]) + " x " + lengthText(least[2]);
             return false;
         }
-        std::copy(spec.box, spec.box + 3, edge);
+        std::copy(plan.box, plan.box + 3, edge);
     }
     if (!sizeNetwork(net, rings, n, reason)) return false;
     centredBox(net, edge);
@@ -90,12 +90,12 @@ bool buildChain(const NetworkSpec& spec, Network& net, std::string& reason) {
 // stay apart. The proportions (a = 3.2R, c = 1.35R, theta = 30 degrees,
 // d = 1.05R in 3-D; a = 3R, upright edges in 2-D) keep every two rings
 // that are not linked at least a third of R apart.
-bool buildLattice(const NetworkSpec& spec, Network& net, std::string& reason) {
-    const int n = spec.beads;
-    const double b = spec.bond, R = circleRadius(n, b);
-    const bool layered = spec.layered;
+bool buildLattice(const NetworkPlan& plan, Network& net, std::string& reason) {
+    const int n = plan.beads;
+    const double b = plan.bond, R = circleRadius(n, b);
+    const bool layered = plan.layered;
     const double factor = layered ? 3.2 : 3.0;  // the default spacing, in ring radii
-    const double a = spec.spacing > 0 ? spec.spacing : factor * R;
+    const double a = plan.spacing > 0 ? plan.spacing : factor * R;
     // Spacings from `lowest` to `highest` keep the links and the clearance.
     auto window = [&](double radius, double& lowest, double& highest) {
         lowest = 2 * radius + clearanceBonds * b;
@@ -105,13 +105,13 @@ bool buildLattice(const NetworkSpec& spec, Network& net, std::string& reason) {
         const double radius = circleRadius(beads, b);
         double lo, hi;
         window(radius, lo, hi);
-        return spec.spacing > 0 ? lo <= hi : (factor * radius >= lo && factor * radius <= hi);
+        return plan.spacing > 0 ? lo <= hi : (factor * radius >= lo && factor * radius <= hi);
     };
     if (!fits(n)) {
         int least = n;
         while (least < 100000 && !fits(least)) ++least;
         reason = "rings of " + std::to_string(n) + " beads are too small to link into a " +
-                 (layered ? "layered " : "") + "lattice" + (spec.spacing > 0 ? "" : " at the default spacing") +
+                 (layered ? "layered " : "") + "lattice" + (plan.spacing > 0 ? "" : " at the default spacing") +
                  ": at least " + std::to_string(least) + " beads";
         return false;
     }
@@ -123,16 +123,16 @@ bool buildLattice(const NetworkSpec& spec, Network& net, std::string& reason) {
         return false;
     }
     const double c = 1.35 * R, theta = layered ? M_PI / 6 : 0, d = 1.05 * R;
-    const long long nx = spec.cells[0], ny = spec.cells[1], nz = layered ? spec.cells[2] : 1;
+    const long long nx = plan.cells[0], ny = plan.cells[1], nz = layered ? plan.cells[2] : 1;
     const long long sites = nx * ny * nz, perSite = layered ? 3 : 2, edges = sites * perSite;
     if (sites + edges > atomLimit) return sizeNetwork(net, sites + edges, n, reason);
     // The bonds left out, chosen at random: the first of a random order.
-    const long long omitted = std::llround(spec.missing * static_cast<double>(edges));
+    const long long omitted = std::llround(plan.missing * static_cast<double>(edges));
     std::vector<char> left(static_cast<size_t>(edges), 0);
     {
         std::vector<long long> order(static_cast<size_t>(edges));
         for (long long e = 0; e < edges; ++e) order[e] = e;
-        NetworkRandom random(spec.seed);
+        NetworkRandom random(plan.seed);
         for (long long e = 0; e < omitted; ++e) {
             const long long pick = e + static_cast<long long>(random.below(static_cast<uint64_t>(edges - e)));
             std::swap(order[e], order[pick]);
@@ -167,7 +167,7 @@ bool buildLattice(const NetworkSpec& spec, Network& net, std::string& reason) {
     std::string cells = std::to_string(nx) + "x" + std::to_string(ny) + (layered ? "x" + std::to_string(nz) : "");
     net.title = "ringnet lattice " + cells + ": " + std::to_string(net.rings) + " rings of " + std::to_string(n) +
                 " beads, " + std::to_string(omitted) + " of " + std::to_string(edges) + " bonds left out, seed " +
-                std::to_string(spec.seed);
+                std::to_string(plan.seed);
     return true;
 }
 
@@ -236,17 +236,17 @@ double closestApart(const Network& net, double within) {
     return best;
 }
 
-bool buildNetwork(const NetworkSpec& asked, Network& net, std::string& reason) {
-    NetworkSpec spec = asked;
-    if (spec.rings <= 0) spec.rings = defaultRings(spec.kind);
+bool buildNetwork(const NetworkPlan& asked, Network& net, std::string& reason) {
+    NetworkPlan plan = asked;
+    if (plan.rings <= 0) plan.rings = defaultRings(plan.kind);
     bool built = false;
-    switch (spec.kind) {
-        case NetworkKind::chain: built = buildChain(spec, net, reason); break;
-        case NetworkKind::lattice: built = buildLattice(spec, net, reason); break;
-        case NetworkKind::melt: built = buildMelt(spec, net, reason); break;
+    switch (plan.kind) {
+        case NetworkKind::chain: built = buildChain(plan, net, reason); break;
+        case NetworkKind::lattice: built = buildLattice(plan, net, reason); break;
+        case NetworkKind::melt: built = buildMelt(plan, net, reason); break;
     }
     if (!built) return false;
-    const double least = clearanceBonds * spec.bond;
+    const double least = clearanceBonds * plan.bond;
     const double closest = closestApart(net, least);
     if (closest < least) {
         reason = "beads of different rings would come " + lengthText(closest) + " apart, closer than " +

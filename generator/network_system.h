@@ -22,13 +22,13 @@ struct Network {
 // the system is refused: closer beads would overlap in a simulation.
 constexpr double clearanceBonds = 0.8;
 
-// Builds the system the spec asks for (rings 0: the kind's default); false
+// Builds the system the plan asks for (rings 0: the kind's default); false
 // with a one-line reason when it
 // cannot be had (a box too small, rings too small to thread, too many atoms).
-bool buildNetwork(const NetworkSpec& spec, Network& net, std::string& reason);
+bool buildNetwork(const NetworkPlan& plan, Network& net, std::string& reason);
 
 // The melt (network_melt.cpp).
-bool buildMelt(const NetworkSpec& spec, Network& net, std::string& reason);
+bool buildMelt(const NetworkPlan& plan, Network& net, std::string& reason);
 
 // The smallest distance between beads of different rings, in the periodic
 // box, if it is below `within`; `within` otherwise.

@@ -19,9 +19,9 @@ namespace {
 void say(const std::string& line) { std::cout << line << std::endl; }
 
 int run(int argc, char** argv) {
-    NetworkSpec spec;
+    NetworkPlan plan;
     std::string message;
-    if (!readNetworkSpec(argc, argv, spec, message)) {
+    if (!readNetworkSpec(argc, argv, plan, message)) {
         say(message);
         if (argc < 3) say(networkUsage);
         return 2;
@@ -29,27 +29,27 @@ int run(int argc, char** argv) {
     // Everything is built and checked before the output is opened, so that a
     // refusal leaves an existing file alone.
     Network net;
-    if (!buildNetwork(spec, net, message)) {
+    if (!buildNetwork(plan, net, message)) {
         say(message);
         return 2;
     }
-    std::FILE* out = std::fopen(spec.output.c_str(), "w");
+    std::FILE* out = std::fopen(plan.output.c_str(), "w");
     if (!out) {
-        say("cannot create " + spec.output + ": " + std::strerror(errno));
+        say("cannot create " + plan.output + ": " + std::strerror(errno));
         return 1;
     }
     const bool written = writeNetworkFile(out, net);
     const int err = errno;
     if (std::fclose(out) != 0 || !written) {
-        say("cannot write " + spec.output + ": " + std::strerror(written ? errno : err));
+        say("cannot write " + plan.output + ": " + std::strerror(written ? errno : err));
         // A file cut short is no starting configuration: removed, unless it
         // is not a file of its own (a device, say).
         struct stat st;
-        if (::stat(spec.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(spec.output.c_str());
+        if (::stat(plan.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(plan.output.c_str());
         return 1;
     }
     say(net.title);
-    say("written to " + spec.output + ": " + std::to_string(static_cast<long long>(net.rings) * net.beads) +
+    say("written to " + plan.output + ": " + std::to_string(static_cast<long long>(net.rings) * net.beads) +
         " atoms, " + std::to_string(net.links) + " linked pairs, box " + lengthText(net.high[0] - net.low[0]) + " x " +
         lengthText(net.high[1] - net.low[1]) + " x " + lengthText(net.high[2] - net.low[2]) + "; for catenscan N " +
         std::to_string(net.rings) + ", Nbeads " + std::to_string(net.beads));

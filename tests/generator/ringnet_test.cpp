@@ -13,16 +13,16 @@
 
 namespace {
 
-bool read(const std::vector<std::string>& words, NetworkSpec& spec, std::string& message) {
+bool read(const std::vector<std::string>& words, NetworkPlan& plan, std::string& message) {
     std::vector<std::string> all = {"ringnet"};
     all.insert(all.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (std::string& w : all) argv.push_back(w.data());
-    return readNetworkSpec(static_cast<int>(argv.size()), argv.data(), spec, message);
+    return readNetworkSpec(static_cast<int>(argv.size()), argv.data(), plan, message);
 }
 
 TEST(RingnetOptions, ReadsEveryOption) {
-    NetworkSpec s;
+    NetworkPlan s;
     std::string message;
     ASSERT_TRUE(read({"chain", "out", "--rings", "7", "--beads", "30", "--bond", "1.5", "--box", "80,40,30", "--seed",
                       "18446744073709551615"},
@@ -112,7 +112,7 @@ TEST(RingnetOptions, RefusesWithOneLine) {
          "unknown option \"--ring\" (ringnet KIND OUTPUT, then options; ringnet alone lists them)"},
     };
     for (const Case& c : cases) {
-        NetworkSpec s;
+        NetworkPlan s;
         std::string message;
         EXPECT_FALSE(read(c.words, s, message)) << c.message;
         EXPECT_EQ(message, c.message);
@@ -182,7 +182,7 @@ TEST(RingnetShapes, CirclesAndWalksKeepTheBondLength) {
 }
 
 // Shared checks of a built system: sizes, bonds, beads apart.
-void expectSound(const NetworkSpec& spec, const Network& net) {
+void expectSound(const NetworkPlan& plan, const Network& net) {
     ASSERT_EQ(net.position.size(), static_cast<size_t>(net.rings) * net.beads);
     ASSERT_EQ(net.type.size(), static_cast<size_t>(net.rings));
     for (int t : net.type) EXPECT_TRUE(t >= 1 && t <= 4);
@@ -193,13 +193,13 @@ void expectSound(const NetworkSpec& spec, const Network& net) {
             const Vec3& q = net.position[static_cast<size_t>(i) * net.beads + (j + 1) % net.beads];
             longest = std::max(longest, std::sqrt(std::pow(p[0] - q[0], 2) + std::pow(p[1] - q[1], 2) + std::pow(p[2] - q[2], 2)));
         }
-    EXPECT_LE(longest, spec.bond * (1 + 1e-12));
-    EXPECT_GE(closestApart(net, 1e300), clearanceBonds * spec.bond);
+    EXPECT_LE(longest, plan.bond * (1 + 1e-12));
+    EXPECT_GE(closestApart(net, 1e300), clearanceBonds * plan.bond);
 }
 
 TEST(RingnetSystems, ChainLatticeAndMeltAsAsked) {
     std::string reason;
-    NetworkSpec chain;
+    NetworkPlan chain;
     chain.rings = 9;
     chain.beads = 20;
     Network net;
@@ -208,7 +208,7 @@ TEST(RingnetSystems, ChainLatticeAndMeltAsAsked) {
     EXPECT_EQ(net.links, 8);
     expectSound(chain, net);
 
-    NetworkSpec lattice;
+    NetworkPlan lattice;
     lattice.kind = NetworkKind::lattice;
     lattice.beads = 30;
     lattice.cells[0] = 3;
@@ -225,7 +225,7 @@ TEST(RingnetSystems, ChainLatticeAndMeltAsAsked) {
     ASSERT_TRUE(buildNetwork(lattice, net, reason));
     EXPECT_NE(net.position, first.position) << "another seed leaves out other bonds";
 
-    NetworkSpec melt;
+    NetworkPlan melt;
     melt.kind = NetworkKind::melt;
     // Odd rings too small for a block are circles, which pack less densely.
     const std::pair<int, double> melts[] = {{3, 0.6}, {4, 0.85}, {5, 0.7}, {6, 0.85}, {40, 0.85}, {333, 0.85}};
@@ -251,11 +251,11 @@ TEST(RingnetSystems, ChainLatticeAndMeltAsAsked) {
 
 TEST(RingnetSystems, RefusedWhenTheyCannotBeHad) {
     struct Case {
-        NetworkSpec spec;
+        NetworkPlan plan;
         std::string reason;
     };
     std::vector<Case> cases;
-    NetworkSpec s;
+    NetworkPlan s;
     // R = 0.97 / (2 sin 9 deg) = 3.10034, centres 4R/3 apart: the chain is
     // 8.26758 long, and needs 2R + one bond across and beyond its ends.
     s.beads = 20;
@@ -265,11 +265,11 @@ TEST(RingnetSystems, RefusedWhenTheyCannotBeHad) {
     s.box[1] = s.box[2] = 8;
     cases.push_back({s, "a box of 15 x 8 x 8 cannot hold the chain apart from its images: it needs at least "
                         "15.4383 x 7.17068 x 7.17068"});
-    s = NetworkSpec();
+    s = NetworkPlan();
     s.beads = 6;  // the default 10 rings
     cases.push_back({s, "beads of different rings would come 0.646667 apart, closer than 0.8 bond lengths (0.776): "
                         "more beads per ring, or more room"});
-    s = NetworkSpec();
+    s = NetworkPlan();
     s.kind = NetworkKind::lattice;
     // Spacing 3R must lie within [2R + 0.8 b, 4R - 1.6 b]: R >= 1.6 b, from
     // 10 beads on; any spacing at all needs R >= 1.2 b, from 8 beads on.
@@ -292,7 +292,7 @@ TEST(RingnetSystems, RefusedWhenTheyCannotBeHad) {
     s.beads = 13;
     cases.push_back({s, "beads of different rings would come 0.742672 apart, closer than 0.8 bond lengths (0.776): "
                         "more beads per ring, or more room"});
-    s = NetworkSpec();
+    s = NetworkPlan();
     s.kind = NetworkKind::melt;
     s.density = 1.2;
     cases.push_back({s, "100 rings of 100 beads cannot be set apart at density 1.2: at most 1.09568"});
@@ -300,13 +300,13 @@ TEST(RingnetSystems, RefusedWhenTheyCannotBeHad) {
     s.boxGiven = true;
     s.box[0] = s.box[1] = s.box[2] = 10;
     cases.push_back({s, "a box of 10 x 10 x 10 cannot hold 100 rings of 100 beads apart: at most 10"});
-    s = NetworkSpec();
+    s = NetworkPlan();
     s.rings = 30000000;
     cases.push_back({s, "30000000 rings of 100 beads are more than 2147483647 atoms (LAMMPS numbers atoms in 32 bits)"});
     for (const Case& c : cases) {
         Network net;
         std::string reason;
-        EXPECT_FALSE(buildNetwork(c.spec, net, reason)) << c.reason;
+        EXPECT_FALSE(buildNetwork(c.plan, net, reason)) << c.reason;
         EXPECT_EQ(reason, c.reason);
     }
 }
