@@ -29,8 +29,6 @@
 // nearest translate, and so every translate, beyond R. Hence every
 // translate with a non-zero linking number is among those taken.
 
-std::vector<RingExtent> ringExtents;
-
 namespace {
 
 // A ring tree costs about as much as two million terms of the tile kernel

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame_extents.h"
 #include "ring_extent.h"
 #include "ring_tree.h"
 
@@ -55,10 +56,9 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 constexpr double translateLimit = 65536;
 bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most = SIZE_MAX);
 
-// The extent of every ring of the frame (measureRings fills rings [first,
-// last), and forgets their trees of the last frame); the extent of ring m as
-// a candidate moves it, and the trees of a pair (built when first used).
-extern std::vector<RingExtent> ringExtents;
+// measureRings fills ringExtents for rings [first, last) and forgets their
+// trees of the last frame; the extent of ring m as a candidate moves it, and
+// the trees of a pair (built when first used).
 void measureRings(int first, int last);
 void movedExtent(const PairCandidate& pair, RingExtent& moved);
 PairTrees pairTrees(const PairCandidate& pair);

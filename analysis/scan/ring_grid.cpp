@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "candidates.h"
+#include "frame_extents.h"
 #include "periodic_image.h"
 #include "run_state.h"
 #include "tiles.h"

@@ -1,0 +1,3 @@
+#include "frame_extents.h"
+
+std::vector<RingExtent> ringExtents;

@@ -1,0 +1,9 @@
+// The extent (centre, radius, moments) of every ring of the frame under
+// scan, shared by the cell grid and the pair candidates.
+#pragma once
+
+#include <vector>
+
+#include "ring_extent.h"
+
+extern std::vector<RingExtent> ringExtents;
