@@ -62,6 +62,16 @@ int firstShare(int count) {
 
 double norm3(const double* v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 
+// Segment i of a ring of n beads: its start p relative to centre, and its
+// vector s to the next bead (the last closes the ring).
+void segmentFrom(const double (*ring)[3], int n, int i, const double* centre, double* p, double* s) {
+    const int ip = (i + 1 == n) ? 0 : i + 1;
+    for (int c = 0; c < 3; ++c) {
+        p[c] = ring[i][c] - centre[c];
+        s[c] = ring[ip][c] - ring[i][c];
+    }
+}
+
 // inverse[k] = fl(1 / k).
 struct Inverses {
     double value[treeOrder + 2];
@@ -156,12 +166,8 @@ struct Builder {
             double* component = fold;
             std::fill(component, component + 3 * momentCount, 0.0);
             for (int i = first; i < last; ++i) {
-                const int ip = (i + 1 == n) ? 0 : i + 1;
                 double p[3], s[3];
-                for (int c = 0; c < 3; ++c) {
-                    p[c] = ring[i][c] - node.centre[c];
-                    s[c] = ring[ip][c] - ring[i][c];
-                }
+                segmentFrom(ring, n, i, node.centre, p, s);
                 spread = std::max(spread, norm3(p));
                 monomials(p, mono);
                 for (int c = 0; c < 3; ++c) {
@@ -228,12 +234,8 @@ struct Builder {
         double* am = node.absMoment;
         std::fill(am, am + treeOrder + 3, 0.0);
         for (int i = first; i < last; ++i) {
-            const int ip = (i + 1 == n) ? 0 : i + 1;
             double p[3], s[3];
-            for (int c = 0; c < 3; ++c) {
-                p[c] = ring[i][c] - node.centre[c];
-                s[c] = ring[ip][c] - ring[i][c];
-            }
+            segmentFrom(ring, n, i, node.centre, p, s);
             const double r = norm3(p) * (1 + 5 * u) + node.eta;
             const double l = norm3(s) * (1 + 4 * u);
             radius = std::max(radius, r);
