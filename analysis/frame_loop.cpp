@@ -1,6 +1,8 @@
 #include "frame_loop.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <iostream>
 #include <string>
 
 #include "candidates.h"
@@ -23,11 +25,12 @@ int64_t framesWritten = 0, imagePairTotal = 0, crowdedPairTotal = 0;
 
 }  // namespace
 
-bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result) {
+bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result,
+                       const ScanSettings& settings) {
     ++framesWritten;
     imagePairTotal += result.imagePairs;
     crowdedPairTotal += result.crowdedPairs;
-    reportFrame(result);
+    reportFrame(result, settings.quiet);
     if (!consoleWritten()) return false;
     if (!writeMatrixFrame(matrix, frame.frameNumber, result)) return false;
     const FrameHeader& header = frame.header;
@@ -36,7 +39,14 @@ bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult
     return measureFrame(stamp, result);
 }
 
-int finishRun(const ScanSettings& settings) {
+void writeNotes(const FrameIn& frame) {
+    if (frame.notes.empty()) return;
+    const int saved = errno;  // the console reports a failed write by it
+    std::cerr << frame.notes << std::flush;
+    errno = saved;
+}
+
+int finishRun(const ScanSettings& settings, int64_t malformed) {
     writeConsole(closeFrameSource());
     if (!finishMeasurements()) return 1;
     if (settings.everyImage) {
@@ -49,7 +59,17 @@ int finishRun(const ScanSettings& settings) {
                     " translates within reach and were tested at the nearest image only";
         writeConsole(line + "\n");
     }
-    return consoleWritten() ? 0 : 1;
+    if (!consoleWritten()) return 1;
+    if (framesWritten == 0 && malformed > 0) {
+        // Nothing was measured: a run that reads no frame is no success.
+        std::cerr << "catenscan: no frame was analysed: " +
+                         (malformed == 1 ? std::string("the one frame found was malformed")
+                                         : "all " + std::to_string(malformed) + " frames found were malformed") +
+                         " (the reasons are on standard output)\n"
+                  << std::flush;
+        return 1;
+    }
+    return 0;
 }
 
 int runFrames(LineFile& matrix, const ScanSettings& settings) {
@@ -59,6 +79,7 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
     if (!openMeasurements()) return 1;
     // With threads to spare, frame k + 1 is read while frame k is scanned.
     const bool readingAhead = settings.threads > 1;
+    int64_t malformed = 0;
     for (k = 0; k < Kmax; ++k) {
         if (!consoleWritten()) {
             finishReading();
@@ -67,16 +88,18 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
         FrameIn frame;
         takeFrame(k, frame);
         writeConsole(frame.lines);
+        writeNotes(frame);
+        malformed += frame.malformed;
         if (frame.state == Intake::absent) break;
         if (frame.state == Intake::malformed) continue;
         commitStagedFrame();
         if (readingAhead && k + 1 < Kmax) readAhead(k + 1);
         scanFrame(settings, result);
-        if (!writeFrameOutputs(matrix, frame, result)) {
+        if (!writeFrameOutputs(matrix, frame, result, settings)) {
             finishReading();
             return 1;
         }
     }
     finishReading();
-    return finishRun(settings);
+    return finishRun(settings, malformed);
 }

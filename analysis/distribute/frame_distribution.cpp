@@ -103,6 +103,7 @@ struct Window {
     int64_t nextIndex = 0;
     bool readEnded = false;
     size_t most = 0;  // frames held at most
+    int64_t malformed = 0;  // frames found malformed, of those written
 };
 
 Slot* slotOf(Window& w, int64_t index) {
@@ -203,17 +204,19 @@ void scanHere(Window& w, Slot& s, const ScanSettings& settings) {
 
 // Writes the frames at the front of the window whose turn has come; false
 // when an output could not be written.
-bool writeInOrder(Window& w, LineFile& matrix) {
+bool writeInOrder(Window& w, LineFile& matrix, const ScanSettings& settings) {
     while (!w.slots.empty() && w.slots.front().done) {
         Slot& s = w.slots.front();
         if (!consoleWritten()) return false;
         writeConsole(s.in.lines);
+        writeNotes(s.in);
+        w.malformed += s.in.malformed;
         if (s.in.state == Intake::staged) {
             // The frame's own coordinates, where its outputs write them.
             const Tables held = current();
             if (!s.frame.empty()) install(tablesOf(s.frame, s.sizes));
             k = s.in.index;
-            const bool written = writeFrameOutputs(matrix, s.in, s.result);
+            const bool written = writeFrameOutputs(matrix, s.in, s.result, settings);
             install(held);
             if (!written) return false;
         }
@@ -278,7 +281,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
     w.readEnded = Kmax <= 0;
     for (;;) {
         receiveResults(w);
-        if (!writeInOrder(w, matrix)) {
+        if (!writeInOrder(w, matrix, settings)) {
             stopScanners(w);
             return 1;
         }
@@ -297,7 +300,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         idle();  // every frame held is under scan
     }
     stopScanners(w);
-    return finishRun(settings);
+    return finishRun(settings, w.malformed);
 }
 
 int serveFrames() {

@@ -30,13 +30,21 @@ void intake(int64_t index, FrameIn& in) {
     FrameChoice choice;
     const bool there = chooseFrame(in.frameNumber, choice);
     in.lines = std::move(choice.lines);
-    if (!there) return;
+    in.malformed = choice.malformed;
+    if (!there) {
+        // A stem run ends at the first missing file; that the very first
+        // one is missing, or that a frame has no name, needs explaining.
+        if (frameSourceForm() == SourceForm::stem && (index == 0 || choice.file.empty()))
+            in.notes = explainMissingFrame(in.frameNumber);
+        return;
+    }
     std::string reason;
     if (!stageChosenFrame(in.header, reason)) {
         // Results from a frame that was not read in full would be wrong:
         // it is reported and the run goes on with the next frame.
         in.lines += "file " + choice.file + " is malformed: " + reason + "\n";
         in.state = Intake::malformed;
+        ++in.malformed;
         return;
     }
     in.state = Intake::staged;

@@ -23,6 +23,8 @@ struct FrameIn {
     int64_t frameNumber = 0;  // Kstart + k
     Intake state = Intake::absent;
     std::string lines;        // console lines before the frame's results
+    std::string notes;        // lines for standard error (why a frame is not there)
+    int64_t malformed = 0;    // frames found malformed on the way to this one, and this one
     FrameHeader header;       // TIMESTEP and box bounds as read
 };
 
