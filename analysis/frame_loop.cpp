@@ -39,6 +39,15 @@ bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult
     return measureFrame(stamp, result);
 }
 
+bool lookAtRingModel(const FrameIn& frame) {
+    if (!frame.census.taken) return false;
+    const std::string lines = ringModelWarnings(frame.census, frame.frameNumber);
+    const int saved = errno;  // the console reports a failed write by it
+    if (!lines.empty()) std::cerr << lines << std::flush;
+    errno = saved;
+    return true;
+}
+
 void writeNotes(const FrameIn& frame) {
     if (frame.notes.empty()) return;
     const int saved = errno;  // the console reports a failed write by it
@@ -80,19 +89,21 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
     // With threads to spare, frame k + 1 is read while frame k is scanned.
     const bool readingAhead = settings.threads > 1;
     int64_t malformed = 0;
+    bool modelLooked = settings.quiet;  // the ring model is looked at on the first frame read in full
     for (k = 0; k < Kmax; ++k) {
         if (!consoleWritten()) {
             finishReading();
             return 1;
         }
         FrameIn frame;
-        takeFrame(k, frame);
+        takeFrame(k, frame, !modelLooked);
         writeConsole(frame.lines);
         writeNotes(frame);
         malformed += frame.malformed;
         if (frame.state == Intake::absent) break;
         if (frame.state == Intake::malformed) continue;
         commitStagedFrame();
+        if (!modelLooked) modelLooked = lookAtRingModel(frame);
         if (readingAhead && k + 1 < Kmax) readAhead(k + 1);
         scanFrame(settings, result);
         if (!writeFrameOutputs(matrix, frame, result, settings)) {

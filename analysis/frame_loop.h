@@ -28,6 +28,11 @@ int finishRun(const ScanSettings& settings, int64_t malformed);
 // The lines on standard error that come with a frame taken in.
 void writeNotes(const FrameIn& frame);
 
+// On the current frame, just taken over from frame: the warnings on a ring
+// model that looks wrong (ring_model.h), on standard error; false when the
+// frame was read without a census, and nothing was looked at.
+bool lookAtRingModel(const FrameIn& frame);
+
 // A run spread over several processes puts its own walk here (null: the
 // walk above, in this process).
 extern int (*distributedFrames)(LineFile& matrix, const ScanSettings& settings);

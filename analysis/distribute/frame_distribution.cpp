@@ -104,6 +104,7 @@ struct Window {
     bool readEnded = false;
     size_t most = 0;  // frames held at most
     int64_t malformed = 0;  // frames found malformed, of those written
+    bool modelLooked = false;  // the ring model looked at (or not to be: --quiet)
 };
 
 Slot* slotOf(Window& w, int64_t index) {
@@ -142,9 +143,10 @@ void receiveResults(Window& w) {
 void readNext(Window& w) {
     w.slots.emplace_back();
     Slot& s = w.slots.back();
-    takeFrame(w.nextIndex++, s.in);
+    takeFrame(w.nextIndex++, s.in, !w.modelLooked);
     if (s.in.state == Intake::staged) {
         commitStagedFrame();
+        if (!w.modelLooked) w.modelLooked = lookAtRingModel(s.in);
         packFrame(s.in.index, s.frame);
     } else {
         s.done = true;
@@ -279,6 +281,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         return 1;
     }
     w.readEnded = Kmax <= 0;
+    w.modelLooked = settings.quiet;
     for (;;) {
         receiveResults(w);
         if (!writeInOrder(w, matrix, settings)) {

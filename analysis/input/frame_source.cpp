@@ -336,12 +336,12 @@ bool readChosenFrame(FrameHeader& header, std::string& reason) {
     return true;
 }
 
-bool stageChosenFrame(FrameHeader& header, std::string& reason) {
+bool stageChosenFrame(FrameHeader& header, std::string& reason, RingCensus* census) {
     if (form == SourceForm::stem) {
         ReadRules rules;
         rules.toTheEnd = input.compression != Compression::none;
         const bool ok = readFrameHeader(*tokens, rules, header, reason) &&
-                        stageFrameBody(*tokens, header, reason, rules.toTheEnd);
+                        stageFrameBody(*tokens, header, reason, rules.toTheEnd, census);
         closeInputFile(input);
         tokens.reset();
         fileOpen = false;
@@ -349,7 +349,7 @@ bool stageChosenFrame(FrameHeader& header, std::string& reason) {
     }
     bool ok = chosenHeaderRead;
     if (!ok) reason = chosenFailure;
-    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none);
+    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none, census);
     header = chosen;
     // A frame broken off part-way: the next one is found by its first line.
     if (!ok) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct FrameHeader;
+struct RingCensus;
 
 enum class SourceForm { stem, pattern, trajectory };
 
@@ -56,8 +57,9 @@ std::string explainMissingFrame(int64_t f);
 bool readChosenFrame(FrameHeader& header, std::string& reason);
 
 // The same into the staging tables only (commitStagedFrame makes it the
-// current frame): the frame under scan stays as it is meanwhile.
-bool stageChosenFrame(FrameHeader& header, std::string& reason);
+// current frame): the frame under scan stays as it is meanwhile. With a
+// census, what the atoms say of the rings (ring_model.h) is gathered too.
+bool stageChosenFrame(FrameHeader& header, std::string& reason, RingCensus* census = nullptr);
 
 // Lines on the file still open at the end of the run (its frames passed
 // over so far); closes it.
