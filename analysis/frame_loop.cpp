@@ -13,6 +13,7 @@
 #include "frame_source.h"
 #include "matrix_file.h"
 #include "measurements.h"
+#include "progress_line.h"
 #include "run_state.h"
 
 int (*distributedFrames)(LineFile& matrix, const ScanSettings& settings) = nullptr;
@@ -90,27 +91,36 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
     const bool readingAhead = settings.threads > 1;
     int64_t malformed = 0;
     bool modelLooked = settings.quiet;  // the ring model is looked at on the first frame read in full
+    ProgressLine progress = startProgress(Kmax, settings.quiet);
     for (k = 0; k < Kmax; ++k) {
         if (!consoleWritten()) {
+            endProgress(progress);
             finishReading();
             return 1;
         }
         FrameIn frame;
         takeFrame(k, frame, !modelLooked);
+        clearProgress(progress);
         writeConsole(frame.lines);
         writeNotes(frame);
         malformed += frame.malformed;
         if (frame.state == Intake::absent) break;
-        if (frame.state == Intake::malformed) continue;
+        if (frame.state == Intake::malformed) {
+            showProgress(progress, k + 1);
+            continue;
+        }
         commitStagedFrame();
         if (!modelLooked) modelLooked = lookAtRingModel(frame);
         if (readingAhead && k + 1 < Kmax) readAhead(k + 1);
         scanFrame(settings, result);
         if (!writeFrameOutputs(matrix, frame, result, settings)) {
+            endProgress(progress);
             finishReading();
             return 1;
         }
+        showProgress(progress, k + 1);
     }
+    endProgress(progress);
     finishReading();
     return finishRun(settings, malformed);
 }

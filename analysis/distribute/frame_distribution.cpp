@@ -20,6 +20,7 @@
 #include "frame_messages.h"
 #include "frame_source.h"
 #include "measurements.h"
+#include "progress_line.h"
 #include "run_state.h"
 
 namespace {
@@ -105,6 +106,7 @@ struct Window {
     size_t most = 0;  // frames held at most
     int64_t malformed = 0;  // frames found malformed, of those written
     bool modelLooked = false;  // the ring model looked at (or not to be: --quiet)
+    ProgressLine progress;
 };
 
 Slot* slotOf(Window& w, int64_t index) {
@@ -210,6 +212,7 @@ bool writeInOrder(Window& w, LineFile& matrix, const ScanSettings& settings) {
     while (!w.slots.empty() && w.slots.front().done) {
         Slot& s = w.slots.front();
         if (!consoleWritten()) return false;
+        clearProgress(w.progress);
         writeConsole(s.in.lines);
         writeNotes(s.in);
         w.malformed += s.in.malformed;
@@ -222,6 +225,7 @@ bool writeInOrder(Window& w, LineFile& matrix, const ScanSettings& settings) {
             install(held);
             if (!written) return false;
         }
+        showProgress(w.progress, s.in.index + 1);
         w.slots.pop_front();
     }
     return true;
@@ -282,9 +286,11 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
     }
     w.readEnded = Kmax <= 0;
     w.modelLooked = settings.quiet;
+    w.progress = startProgress(Kmax, settings.quiet);
     for (;;) {
         receiveResults(w);
         if (!writeInOrder(w, matrix, settings)) {
+            endProgress(w.progress);
             stopScanners(w);
             return 1;
         }
@@ -302,6 +308,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         }
         idle();  // every frame held is under scan
     }
+    endProgress(w.progress);
     stopScanners(w);
     return finishRun(settings, w.malformed);
 }
