@@ -233,7 +233,10 @@ TEST(RingModel, WarnedOnceOnStandardErrorAndNothingElseChanges) {
          {"10", "20"},
          {inFrame + solventFigures, inFrame + "2 of the 10 rings hold beads of more than one molecule"},
          solventFigures},
-        {"rings taken as longer", {"8", "25"}, {inFrame + longerFigures}, "the rings may not be N = 8 rings of Nbeads = 25 beads"},
+        {"rings taken as longer",
+         {"8", "25"},
+         {inFrame + longerFigures, inFrame + "8 of the 8 rings hold beads of more than one molecule"},
+         "the rings may not be N = 8 rings of Nbeads = 25 beads"},
         {"one ring of many",
          {"1", "20"},
          {"catenscan: warning: the first frame read (frame 0) has 200 atoms, of which 180 belong to no ring, more "
