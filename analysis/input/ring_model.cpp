@@ -48,6 +48,7 @@ std::string atomsWarning(const RingCensus& c, const std::string& where) {
 
 std::string bondWarning(const std::string& where) {
     std::vector<double> lengths;
+    lengths.reserve(static_cast<size_t>(N) * static_cast<size_t>(Nbeads));
     struct Longest {
         double length = -1;
         int ring = 0, bead = 0;
@@ -68,9 +69,9 @@ std::string bondWarning(const std::string& where) {
     double halfBox = INFINITY;
     for (double L : {Lx, Ly, Lz})
         if (L > 0) halfBox = std::min(halfBox, L / 2);
-    std::vector<double> sorted = lengths;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double median = sorted[sorted.size() / 2];
+    // The count below does not depend on the order of the lengths.
+    std::nth_element(lengths.begin(), lengths.begin() + static_cast<ptrdiff_t>(lengths.size() / 2), lengths.end());
+    const double median = lengths[lengths.size() / 2];
     const double limit = std::min(halfBox, median > 0 ? bondFactor * median : INFINITY);
     int64_t count = 0;
     for (double length : lengths)
