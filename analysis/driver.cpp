@@ -116,7 +116,7 @@ static const char* const helpText =
     "                   physics outputs: signed linking numbers of linked pairs, the network and its\n"
     "                   percolation, valences, link events, lifetimes, cluster snapshots (README)\n"
     "  --quiet          no warnings on standard error (a ring model that looks wrong, snapshots that\n"
-    "                   cannot be written, pairs that the nearest image may have missed)\n"
+    "                   cannot be written, pairs that the nearest image may have missed), no progress line\n"
     "  --help, -h       this text; --version: the version (each as the only argument)\n";
 
 constexpr int32_t threadLimit = 4096;
