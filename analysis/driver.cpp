@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -114,9 +115,21 @@ static const char* const helpText =
     "  --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, --clusters STEM\n"
     "                   physics outputs: signed linking numbers of linked pairs, the network and its\n"
     "                   percolation, valences, link events, lifetimes, cluster snapshots (README)\n"
+    "  --quiet          no warnings on standard error (a ring model that looks wrong, snapshots that\n"
+    "                   cannot be written, pairs that the nearest image may have missed), no progress line\n"
     "  --help, -h       this text; --version: the version (each as the only argument)\n";
 
 constexpr int32_t threadLimit = 4096;
+
+// Looking at the file system leaves errno as it was: the console reports a
+// failed write by it.
+static bool pathExists(const char* path) {
+    const int saved = errno;
+    struct stat s;
+    const bool there = ::stat(path, &s) == 0;
+    errno = saved;
+    return there;
+}
 
 static bool isDirectory(const std::string& path) {
     struct stat s;
@@ -185,6 +198,53 @@ static bool distinctFiles(const std::string& dataout) {
     return true;
 }
 
+// Every option catenscan takes after the seven arguments.
+static const char* const optionNames[] = {"--threads", "--literal", "--matrix",    "--images", "--pairs",
+                                          "--network", "--valence", "--events",    "--lifetimes",
+                                          "--clusters", "--rings",  "--topology", "--quiet"};
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that
+// turn a into b: how far a typing slip is from the option meant.
+static size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The option a misspelt word most likely stands for: the nearest by edits
+// (at most a third of the word's letters after the dashes), or the one it
+// begins; "" when none is near.
+static std::string nearestOption(const std::string& word) {
+    std::string best;
+    size_t bestDistance = std::max<size_t>(1, (word.size() - 2) / 3) + 1;
+    for (const char* name : optionNames) {
+        const std::string option = name;
+        const size_t distance = editDistance(word, option);
+        if (distance < bestDistance) {
+            best = option;
+            bestDistance = distance;
+        }
+    }
+    if (best.empty() && word.size() > 3) {
+        for (const char* name : optionNames)
+            if (std::string(name).rfind(word, 0) == 0) return name;
+    }
+    return best;
+}
+
+static bool isOptionName(const std::string& word) {
+    for (const char* name : optionNames)
+        if (word == name) return true;
+    return word == "--help" || word == "-h" || word == "--version";
+}
+
 // How the rings of a run are found in its frames.
 struct RingSettings {
     RingRule rule = RingRule::byId;
@@ -198,8 +258,10 @@ static std::string notValue(const char* text) {
     return ", not " + quoteToken(text, text + std::strlen(text));
 }
 
-// Options after the seven positional arguments; anything else there is
-// ignored. False, with a message, for a malformed option.
+// Options after the seven positional arguments. Other words there are
+// ignored, but a word that starts with -- and is no option is refused: a
+// misspelt option would otherwise pass for a run without it. False, with a
+// message, for a malformed or unknown option.
 static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSettings& rings) {
     settings = ScanSettings();
     matrixLines = MatrixLines::full;
@@ -273,6 +335,15 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSetti
             topology = true;
             rings.topology = text;
             ++i;
+        } else if (option == "--quiet") {
+            settings.quiet = true;
+        } else if (option.rfind("--", 0) == 0) {
+            const std::string near = nearestOption(option);
+            std::cout << "unknown option " << quoteToken(option.data(), option.data() + option.size()) << " ("
+                      << (near.empty() ? std::string("catenscan --help lists the options")
+                                       : "did you mean " + near + "?")
+                      << ")" << std::endl;
+            return false;
         }
     }
     if (molecules && topology) {
@@ -294,6 +365,12 @@ int runAnalysis(int argc, char** argv) {
         return consoleWritten() ? 0 : 1;
     }
     std::cout << usageLine << std::endl;
+    // An option put before the seven arguments is read as datain.
+    if (argc >= 2 && isOptionName(argv[1]) && !pathExists(argv[1]))
+        std::cerr << "catenscan: datain is \"" << argv[1]
+                  << "\", an option's name, and no file of that name exists: options come after the seven "
+                     "arguments (catenscan datain dataout Tmax N Nbeads Kstart DeltaT [options])"
+                  << std::endl;
     if (argc < 8) {
         std::cout << "missing arguments:";
         for (int i = argc < 1 ? 1 : argc; i < 8; ++i) std::cout << ' ' << argumentName[i];

@@ -1,6 +1,8 @@
 #include "frame_loop.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <iostream>
 #include <string>
 
 #include "candidates.h"
@@ -11,6 +13,7 @@
 #include "frame_source.h"
 #include "matrix_file.h"
 #include "measurements.h"
+#include "progress_line.h"
 #include "run_state.h"
 
 int (*distributedFrames)(LineFile& matrix, const ScanSettings& settings) = nullptr;
@@ -23,11 +26,12 @@ int64_t framesWritten = 0, imagePairTotal = 0, crowdedPairTotal = 0;
 
 }  // namespace
 
-bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result) {
+bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result,
+                       const ScanSettings& settings) {
     ++framesWritten;
     imagePairTotal += result.imagePairs;
     crowdedPairTotal += result.crowdedPairs;
-    reportFrame(result);
+    reportFrame(result, settings.quiet);
     if (!consoleWritten()) return false;
     if (!writeMatrixFrame(matrix, frame.frameNumber, result)) return false;
     const FrameHeader& header = frame.header;
@@ -36,7 +40,23 @@ bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult
     return measureFrame(stamp, result);
 }
 
-int finishRun(const ScanSettings& settings) {
+bool lookAtRingModel(const FrameIn& frame) {
+    if (!frame.census.taken) return false;
+    const std::string lines = ringModelWarnings(frame.census, frame.frameNumber);
+    const int saved = errno;  // the console reports a failed write by it
+    if (!lines.empty()) std::cerr << lines << std::flush;
+    errno = saved;
+    return true;
+}
+
+void writeNotes(const FrameIn& frame) {
+    if (frame.notes.empty()) return;
+    const int saved = errno;  // the console reports a failed write by it
+    std::cerr << frame.notes << std::flush;
+    errno = saved;
+}
+
+int finishRun(const ScanSettings& settings, int64_t malformed) {
     writeConsole(closeFrameSource());
     if (!finishMeasurements()) return 1;
     if (settings.everyImage) {
@@ -49,7 +69,17 @@ int finishRun(const ScanSettings& settings) {
                     " translates within reach and were tested at the nearest image only";
         writeConsole(line + "\n");
     }
-    return consoleWritten() ? 0 : 1;
+    if (!consoleWritten()) return 1;
+    if (framesWritten == 0 && malformed > 0) {
+        // Nothing was measured: a run that reads no frame is no success.
+        std::cerr << "catenscan: no frame was analysed: " +
+                         (malformed == 1 ? std::string("the one frame found was malformed")
+                                         : "all " + std::to_string(malformed) + " frames found were malformed") +
+                         " (the reasons are on standard output)\n"
+                  << std::flush;
+        return 1;
+    }
+    return 0;
 }
 
 int runFrames(LineFile& matrix, const ScanSettings& settings) {
@@ -59,24 +89,38 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
     if (!openMeasurements()) return 1;
     // With threads to spare, frame k + 1 is read while frame k is scanned.
     const bool readingAhead = settings.threads > 1;
+    int64_t malformed = 0;
+    bool modelLooked = settings.quiet;  // the ring model is looked at on the first frame read in full
+    ProgressLine progress = startProgress(Kmax, settings.quiet);
     for (k = 0; k < Kmax; ++k) {
         if (!consoleWritten()) {
+            endProgress(progress);
             finishReading();
             return 1;
         }
         FrameIn frame;
-        takeFrame(k, frame);
+        takeFrame(k, frame, !modelLooked);
+        clearProgress(progress);
         writeConsole(frame.lines);
+        writeNotes(frame);
+        malformed += frame.malformed;
         if (frame.state == Intake::absent) break;
-        if (frame.state == Intake::malformed) continue;
+        if (frame.state == Intake::malformed) {
+            showProgress(progress, k + 1);
+            continue;
+        }
         commitStagedFrame();
+        if (!modelLooked) modelLooked = lookAtRingModel(frame);
         if (readingAhead && k + 1 < Kmax) readAhead(k + 1);
         scanFrame(settings, result);
-        if (!writeFrameOutputs(matrix, frame, result)) {
+        if (!writeFrameOutputs(matrix, frame, result, settings)) {
+            endProgress(progress);
             finishReading();
             return 1;
         }
+        showProgress(progress, k + 1);
     }
+    endProgress(progress);
     finishReading();
-    return finishRun(settings);
+    return finishRun(settings, malformed);
 }

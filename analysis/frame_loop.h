@@ -16,12 +16,22 @@ int runFrames(LineFile& matrix, const ScanSettings& settings);
 // current frame of the run state (k, position, Lx, Ly, Lz, ringSize): its
 // console lines, matrix lines and physics outputs. False when one of them
 // could not be written (the run then ends with status 1).
-bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result);
+bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result,
+                       const ScanSettings& settings);
 
 // After the last frame: the frame source's closing lines, the lifetimes,
 // the files closed, and with every image the console's end line; the exit
-// status.
-int finishRun(const ScanSettings& settings);
+// status: 1 also when no frame was analysed because every frame found (of
+// them malformed) was malformed, with a line on standard error.
+int finishRun(const ScanSettings& settings, int64_t malformed);
+
+// The lines on standard error that come with a frame taken in.
+void writeNotes(const FrameIn& frame);
+
+// On the current frame, just taken over from frame: the warnings on a ring
+// model that looks wrong (ring_model.h), on standard error; false when the
+// frame was read without a census, and nothing was looked at.
+bool lookAtRingModel(const FrameIn& frame);
 
 // A run spread over several processes puts its own walk here (null: the
 // walk above, in this process).

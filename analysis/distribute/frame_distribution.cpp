@@ -20,6 +20,7 @@
 #include "frame_messages.h"
 #include "frame_source.h"
 #include "measurements.h"
+#include "progress_line.h"
 #include "run_state.h"
 
 namespace {
@@ -103,6 +104,9 @@ struct Window {
     int64_t nextIndex = 0;
     bool readEnded = false;
     size_t most = 0;  // frames held at most
+    int64_t malformed = 0;  // frames found malformed, of those written
+    bool modelLooked = false;  // the ring model looked at (or not to be: --quiet)
+    ProgressLine progress;
 };
 
 Slot* slotOf(Window& w, int64_t index) {
@@ -141,9 +145,10 @@ void receiveResults(Window& w) {
 void readNext(Window& w) {
     w.slots.emplace_back();
     Slot& s = w.slots.back();
-    takeFrame(w.nextIndex++, s.in);
+    takeFrame(w.nextIndex++, s.in, !w.modelLooked);
     if (s.in.state == Intake::staged) {
         commitStagedFrame();
+        if (!w.modelLooked) w.modelLooked = lookAtRingModel(s.in);
         packFrame(s.in.index, s.frame);
     } else {
         s.done = true;
@@ -203,20 +208,24 @@ void scanHere(Window& w, Slot& s, const ScanSettings& settings) {
 
 // Writes the frames at the front of the window whose turn has come; false
 // when an output could not be written.
-bool writeInOrder(Window& w, LineFile& matrix) {
+bool writeInOrder(Window& w, LineFile& matrix, const ScanSettings& settings) {
     while (!w.slots.empty() && w.slots.front().done) {
         Slot& s = w.slots.front();
         if (!consoleWritten()) return false;
+        clearProgress(w.progress);
         writeConsole(s.in.lines);
+        writeNotes(s.in);
+        w.malformed += s.in.malformed;
         if (s.in.state == Intake::staged) {
             // The frame's own coordinates, where its outputs write them.
             const Tables held = current();
             if (!s.frame.empty()) install(tablesOf(s.frame, s.sizes));
             k = s.in.index;
-            const bool written = writeFrameOutputs(matrix, s.in, s.result);
+            const bool written = writeFrameOutputs(matrix, s.in, s.result, settings);
             install(held);
             if (!written) return false;
         }
+        showProgress(w.progress, s.in.index + 1);
         w.slots.pop_front();
     }
     return true;
@@ -276,9 +285,12 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         return 1;
     }
     w.readEnded = Kmax <= 0;
+    w.modelLooked = settings.quiet;
+    w.progress = startProgress(Kmax, settings.quiet);
     for (;;) {
         receiveResults(w);
-        if (!writeInOrder(w, matrix)) {
+        if (!writeInOrder(w, matrix, settings)) {
+            endProgress(w.progress);
             stopScanners(w);
             return 1;
         }
@@ -296,8 +308,9 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         }
         idle();  // every frame held is under scan
     }
+    endProgress(w.progress);
     stopScanners(w);
-    return finishRun(settings);
+    return finishRun(settings, w.malformed);
 }
 
 int serveFrames() {

@@ -17,6 +17,7 @@
 #include "frame_header.h"
 #include "named_columns.h"
 #include "ring_map.h"
+#include "ring_model.h"
 #include "run_state.h"
 
 namespace frame_layout {
@@ -69,7 +70,8 @@ inline bool slotById(int64_t id, int64_t r, int64_t count, int64_t& slot, std::s
 }
 
 template <class Source>
-bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordBox& box, std::string& reason) {
+bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordBox& box, std::string& reason,
+                           RingCensus* census) {
     std::string failure;
     static const char* const fieldName[8] = {"id", "type", "x", "y", "z", "ix", "iy", "iz"};
     const int64_t count = header.count;
@@ -92,7 +94,10 @@ bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordB
         } else {
             slot = slotOfAtom(id);
         }
-        if (slot == noSlot) continue;  // not a ring atom of this run (solvent, other chains)
+        if (slot == noSlot) {  // not a ring atom of this run (solvent, other chains)
+            if (census) ++census->outside;
+            continue;
+        }
         const double u[3] = {v[0] + v[3] * box.length[0], v[1] + v[4] * box.length[1], v[2] + v[5] * box.length[2]};
         for (int c = 0; c < 3; ++c) {
             if (!std::isfinite(u[c])) {
@@ -119,7 +124,7 @@ inline void positionOf(Coordinates kind, const double* p, const double* image, c
 
 template <class Source>
 bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout& layout, const RecordBox& box,
-                      bool centres, std::string& reason) {
+                      bool centres, std::string& reason, RingCensus* census) {
     std::string failure;
     const int64_t count = header.count;
     const size_t columns = layout.names.size();
@@ -172,7 +177,11 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
                 }
             }
         }
-        if (slot == noSlot && !(firstOfMolecules && ringMolecule)) continue;
+        if (slot == noSlot && !(firstOfMolecules && ringMolecule)) {
+            if (census) ++census->outside;
+            continue;
+        }
+        if (census && layout.hasMol && slot != noSlot) countMolecule(*census, ringOfSlot(slot, Nbeads), mol);
         double u[3];
         positionOf(layout.coordinates, p, image, box, u);
         static const char* const axisName[3] = {"x", "y", "z"};
@@ -231,8 +240,10 @@ inline bool tiltOf(const std::string& rest, double& tilt) {
 // it can still be scanned while the next one is read. Returns false, with
 // the reason naming the header line or record, when the frame cannot be
 // read completely.
+// With a census, what the frame's atoms say of the rings is gathered too.
 template <class Source>
-bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false) {
+bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false,
+                    RingCensus* census = nullptr) {
     using namespace frame_layout;
     // An atoms line cut off by the end of the input names no columns: the
     // records, if any were meant, are not there either.
@@ -286,8 +297,13 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
     const bool building = ringRule == RingRule::byMolecule && !ringsKnown();
     moleculeAtoms().clear();
     heldBeads().clear();
-    bool ok = layout.byName ? readNamedRecords(src, header, layout, box, !alongBonds, reason)
-                            : readPositionalRecords(src, header, box, reason);
+    if (census) {
+        startCensus(*census, N);
+        census->atoms = header.count;
+        census->hasMol = layout.hasMol;
+    }
+    bool ok = layout.byName ? readNamedRecords(src, header, layout, box, !alongBonds, reason, census)
+                            : readPositionalRecords(src, header, box, reason, census);
     // Wrapped positions alone: each ring unwrapped along its bonds, its
     // centre then summed bead by bead.
     if (ok && alongBonds) ok = unwrapAlongBonds(box.length, box.periodic, reason);
@@ -298,6 +314,7 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
     }
     // Along an axis that is not periodic no ring is moved to another image.
     for (int a = 0; a < 3; ++a) stagedLength[a] = box.periodic[a] ? box.length[a] : 0;
+    if (census) census->taken = true;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <memory>
 
 #include "file_pattern.h"
@@ -101,6 +102,7 @@ std::string leaveFile() {
 
 void reportMalformed(FrameChoice& choice, const std::string& reason) {
     choice.lines += "file " + fileName + " is malformed: " + reason + "\n";
+    ++choice.malformed;
     fileReported = true;
     if (tokens && tokens->failed) failureShown = true;
 }
@@ -294,18 +296,52 @@ bool chooseFrame(int64_t f, FrameChoice& choice) {
     return true;
 }
 
+// What a path is, for a message: ": no such file", ": a directory", ...
+static std::string whatIs(const std::string& path, const char* regular) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? ": no such file" : std::string(": ") + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return ": a directory, not a file";
+    if (!S_ISREG(st.st_mode)) return ": not a regular file";
+    return regular;
+}
+
+static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string explainMissingFrame(int64_t f) {
+    const int saved = errno;  // the console reports a failed write by it
+    struct stat st;
+    const bool directory = !stem.empty() && stem.back() != '/' && ::stat(stem.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::string any = "; a pattern with * (as \"" + stem + (directory ? "/*" : "*") +
+                            "\") or a trajectory file takes any DeltaT\n";
+    std::string line = "catenscan: ";
+    const std::string name = f <= std::numeric_limits<int32_t>::max() ? frameFileName(stem, static_cast<int32_t>(f), deltaT) : "";
+    if (f < 0) {
+        line += "frame " + std::to_string(f) + " has no file name: the stem rule names frames 0 and later only" + any;
+    } else if (name.empty()) {
+        line += "frame " + std::to_string(f) + " has no file name: the stem rule (datain followed by the step f x DeltaT) "
+                "names frames after 0 only for DeltaT 100, 1000 or 10000, not " + std::to_string(deltaT) + any;
+    } else {
+        line += "looked for frame " + std::to_string(f) + " as " + quoted(name) +
+                " (the stem rule: datain followed by the step f x DeltaT)" + whatIs(name, ": cannot be read") +
+                ", and for datain " + quoted(stem) + " as a trajectory file" +
+                whatIs(stem, ": a file, but one of the stem rule's names is there too") + any;
+    }
+    errno = saved;
+    return line;
+}
+
 bool readChosenFrame(FrameHeader& header, std::string& reason) {
     if (!stageChosenFrame(header, reason)) return false;
     commitStagedFrame();
     return true;
 }
 
-bool stageChosenFrame(FrameHeader& header, std::string& reason) {
+bool stageChosenFrame(FrameHeader& header, std::string& reason, RingCensus* census) {
     if (form == SourceForm::stem) {
         ReadRules rules;
         rules.toTheEnd = input.compression != Compression::none;
         const bool ok = readFrameHeader(*tokens, rules, header, reason) &&
-                        stageFrameBody(*tokens, header, reason, rules.toTheEnd);
+                        stageFrameBody(*tokens, header, reason, rules.toTheEnd, census);
         closeInputFile(input);
         tokens.reset();
         fileOpen = false;
@@ -313,7 +349,7 @@ bool stageChosenFrame(FrameHeader& header, std::string& reason) {
     }
     bool ok = chosenHeaderRead;
     if (!ok) reason = chosenFailure;
-    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none);
+    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none, census);
     header = chosen;
     // A frame broken off part-way: the next one is found by its first line.
     if (!ok) {

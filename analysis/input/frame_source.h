@@ -16,6 +16,7 @@
 #include <vector>
 
 struct FrameHeader;
+struct RingCensus;
 
 enum class SourceForm { stem, pattern, trajectory };
 
@@ -37,11 +38,18 @@ SourceForm frameSourceForm();
 struct FrameChoice {
     std::string lines;
     std::string file;
+    int64_t malformed = 0;  // frames found on the way that could not be read
 };
 
 // Finds frame number f; frames are asked for in rising order. False when
 // the frame is not there: the run ends there.
 bool chooseFrame(int64_t f, FrameChoice& choice);
+
+// In the stem mode, when frame f is not there: a line for standard error
+// that says which names were looked at and why none was a frame (no name
+// for that DeltaT, no such file, a directory), and that a pattern or a
+// trajectory file takes any DeltaT. The console's own lines stay as they are.
+std::string explainMissingFrame(int64_t f);
 
 // Reads the chosen frame into the run state (frame_layout.h). False, with
 // the reason, for a frame that cannot be read completely; the header holds
@@ -49,8 +57,9 @@ bool chooseFrame(int64_t f, FrameChoice& choice);
 bool readChosenFrame(FrameHeader& header, std::string& reason);
 
 // The same into the staging tables only (commitStagedFrame makes it the
-// current frame): the frame under scan stays as it is meanwhile.
-bool stageChosenFrame(FrameHeader& header, std::string& reason);
+// current frame): the frame under scan stays as it is meanwhile. With a
+// census, what the atoms say of the rings (ring_model.h) is gathered too.
+bool stageChosenFrame(FrameHeader& header, std::string& reason, RingCensus* census = nullptr);
 
 // Lines on the file still open at the end of the run (its frames passed
 // over so far); closes it.

@@ -1,5 +1,10 @@
 #include "frame_report.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,13 +15,24 @@
 #include "run_state.h"
 #include "snapshot_writer.h"
 
-void reportFrame(const FrameResult& result) {
+// Why the snapshots of a frame were not written, in one line.
+static std::string snapshotsMissing(int64_t missing, const std::string& why) {
+    std::string line = "catenscan: the snapshots of " + std::to_string(missing) + " linked pair" +
+                       (missing == 1 ? "" : "s") + " of the first frame are not written: ";
+    struct stat s;
+    if (::stat("TLink", &s) != 0) return line + "the directory TLink does not exist here (mkdir TLink, then run again)\n";
+    return line + why + "\n";
+}
+
+void reportFrame(const FrameResult& result, bool quiet) {
     TotalLinking = 0;
     for (const LinkedPair& p : result.linked)
         if (p.counted) TotalLinking += 1;
     static std::vector<double> image;  // ring m as the scan moved it
     std::string lines;
     size_t next = 0;
+    int64_t missing = 0;
+    std::string why;
     for (int n = 0; n < N; ++n) {
         lines += "Ring ";
         appendInteger(lines, n);
@@ -29,8 +45,13 @@ void reportFrame(const FrameResult& result) {
             image.resize(3 * static_cast<size_t>(Nbeads));
             double (*moved)[3] = reinterpret_cast<double (*)[3]>(image.data());
             shiftRing(ringBeads(p.m), ringSize[p.m], p.shift, moved);
-            writeLinkedConfig(p.n, p.m, ringBeads(p.n), moved);
+            if (!writeLinkedConfig(p.n, p.m, ringBeads(p.n), moved, why)) ++missing;
         }
+    }
+    if (missing > 0 && !quiet) {
+        const int saved = errno;  // the console reports a failed write by it
+        std::cerr << snapshotsMissing(missing, why) << std::flush;
+        errno = saved;
     }
     std::ostringstream line;
     line << "time t= " << k << " -> Nlinking = " << TotalLinking << '\n';

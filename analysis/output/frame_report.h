@@ -8,5 +8,6 @@
 // Sets TotalLinking from result, prints one "Ring n .. " line per ring and,
 // while k is 0,
 // writes the snapshot of each linked pair right after its first ring's line;
-// then the per-frame line "time t= k -> Nlinking = count".
-void reportFrame(const FrameResult& result);
+// then the per-frame line "time t= k -> Nlinking = count". Snapshots that
+// cannot be created are one line on standard error, unless quiet.
+void reportFrame(const FrameResult& result, bool quiet);

@@ -9,11 +9,14 @@
 #include "line_file.h"
 #include "run_state.h"
 
-void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3]) {
+bool writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3], std::string& why) {
     const std::string name = "TLink/LinkedConfigs_" + filename + "-k" + std::to_string(k) + "_" +
                              std::to_string(n) + "-" + std::to_string(m) + ".xyz";
     LineFile file;
-    if (!createLineFile(file, name)) return;  // no TLink directory: no snapshots
+    if (!createLineFile(file, name)) {  // no TLink directory: no snapshots
+        why = name + " cannot be created: " + file.error;
+        return false;
+    }
     std::string& text = file.pending;
     const int sizes[2] = {ringSize[n], ringSize[m]};
     text.reserve((static_cast<size_t>(sizes[0]) + static_cast<size_t>(sizes[1])) * 40 + 32);
@@ -31,8 +34,9 @@ void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*se
     }
     const bool written = writeLines(file);
     closeLineFile(file);
-    if (written) return;
+    if (written) return true;
     // A snapshot cut short would pass for a whole one: it goes.
     ::unlink(name.c_str());
     writeConsole("cannot write " + name + ": " + file.error + "; the snapshot is removed\n");
+    return true;
 }

@@ -18,7 +18,7 @@ int64_t aheadIndex = -1;  // the frame the reader thread takes in
 FrameIn ahead;
 std::exception_ptr failure;  // what stopped the reader thread (out of memory)
 
-void intake(int64_t index, FrameIn& in) {
+void intake(int64_t index, FrameIn& in, bool census) {
     in = FrameIn();
     in.index = index;
     in.frameNumber = static_cast<int64_t>(Kstart) + index;
@@ -30,13 +30,21 @@ void intake(int64_t index, FrameIn& in) {
     FrameChoice choice;
     const bool there = chooseFrame(in.frameNumber, choice);
     in.lines = std::move(choice.lines);
-    if (!there) return;
+    in.malformed = choice.malformed;
+    if (!there) {
+        // A stem run ends at the first missing file; that the very first
+        // one is missing, or that a frame has no name, needs explaining.
+        if (frameSourceForm() == SourceForm::stem && (index == 0 || choice.file.empty()))
+            in.notes = explainMissingFrame(in.frameNumber);
+        return;
+    }
     std::string reason;
-    if (!stageChosenFrame(in.header, reason)) {
+    if (!stageChosenFrame(in.header, reason, census ? &in.census : nullptr)) {
         // Results from a frame that was not read in full would be wrong:
         // it is reported and the run goes on with the next frame.
         in.lines += "file " + choice.file + " is malformed: " + reason + "\n";
         in.state = Intake::malformed;
+        ++in.malformed;
         return;
     }
     in.state = Intake::staged;
@@ -51,7 +59,7 @@ void join() {
 
 }  // namespace
 
-void takeFrame(int64_t index, FrameIn& in) {
+void takeFrame(int64_t index, FrameIn& in, bool census) {
     if (reading) {
         const bool mine = aheadIndex == index;
         join();
@@ -60,7 +68,7 @@ void takeFrame(int64_t index, FrameIn& in) {
             return;
         }
     }
-    intake(index, in);
+    intake(index, in, census);
 }
 
 void readAhead(int64_t index) {
@@ -70,7 +78,7 @@ void readAhead(int64_t index) {
         reader = std::thread([index] {
             holdEndingSignals();  // taken by the thread that writes, between its writes
             try {
-                intake(index, ahead);
+                intake(index, ahead, false);
             } catch (...) {
                 failure = std::current_exception();
             }

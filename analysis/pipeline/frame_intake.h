@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frame_header.h"
+#include "ring_model.h"
 
 enum class Intake {
     staged,     // read in full into the staging tables: commitStagedFrame makes it current
@@ -23,11 +24,16 @@ struct FrameIn {
     int64_t frameNumber = 0;  // Kstart + k
     Intake state = Intake::absent;
     std::string lines;        // console lines before the frame's results
+    std::string notes;        // lines for standard error (why a frame is not there)
+    int64_t malformed = 0;    // frames found malformed on the way to this one, and this one
     FrameHeader header;       // TIMESTEP and box bounds as read
+    RingCensus census;        // what the atoms say of the rings, when asked for
 };
 
-// Frame k: the one read ahead for it, else read now on this thread.
-void takeFrame(int64_t index, FrameIn& in);
+// Frame k: the one read ahead for it, else read now on this thread; with
+// census, what its atoms say of the rings is gathered too (the frames read
+// ahead come after one read in full, and have none).
+void takeFrame(int64_t index, FrameIn& in, bool census = false);
 
 // Starts reading frame k on a thread of its own; the current frame (position,
 // COMRing, Lx, Ly, Lz, ringSize) is only read meanwhile, never changed.

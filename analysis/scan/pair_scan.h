@@ -16,6 +16,9 @@ struct ScanSettings {
     // For tests and the benchmark: every pair n < m taken one by one, without
     // the grid (the results are the same).
     bool allPairs = false;
+    // No warnings on standard error (--quiet): results that may be wrong
+    // are then the caller's to check.
+    bool quiet = false;
 };
 
 // Sizes the buffers of the scan for the run's N and Nbeads, once; throws

@@ -44,7 +44,7 @@ mkdir -p output
 "$catenscan" dump. soft 61 32 64 0 1000 --threads 0 --pairs output/pairs.txt --network output/network.txt \
   --valence output/valence.txt --events output/events.txt --lifetimes output/lifetimes.txt >/dev/null
 /usr/bin/python3 "$root/tools/plot_linking.py" --network output/network.txt --valence output/valence.txt \
-  --events output/events.txt -o linking.png
+  --lifetimes output/lifetimes.txt -o linking.png
 rm -rf "$here/output"
 cp -r output "$here/output"
 cp linking.png "$here/linking.png"

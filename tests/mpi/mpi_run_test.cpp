@@ -166,18 +166,32 @@ INSTANTIATE_TEST_SUITE_P(Runs, MpiRun, ::testing::ValuesIn(everyCase()),
                                     std::to_string(info.param.threads);
                          });
 
-// Runs without frames to hand out end as in one process, with its status:
-// a refused run, no frame asked for, no rings, a first frame not there,
-// --help.
+// Runs without frames to hand out end as in one process, with its status
+// and its lines on standard error: a refused run, no frame asked for, no
+// rings, a first frame not there, --help, every frame malformed; and runs
+// whose standard error says more: a ring model that looks wrong, a DeltaT
+// that the stem rule does not take.
 TEST(MpiEdges, EndLikeOneProcess) {
     NEED_MPIRUN();
     const std::string synthetic = std::string(EXAMPLES_DIR) + "/synthetic/dump.";
+    const std::string hopf = std::string(EXAMPLES_DIR) + "/hopf/trajectory/dump.";
+    // Two frames in a sheared box, which are not read.
+    const std::string sheared = makeScratchDir() + "/sheared.lammpstrj";
+    std::string frames;
+    for (int step : {0, 100})
+        frames += "ITEM: TIMESTEP\n" + std::to_string(step) +
+                  "\nITEM: NUMBER OF ATOMS\n1\nITEM: BOX BOUNDS xy xz yz pp pp pp\n0 13 0.5\n0 13 0\n0 13 0\n"
+                  "ITEM: ATOMS id xu yu zu\n1 1 1 1\n";
+    writeFile(sheared, frames);
     const std::vector<std::pair<std::vector<std::string>, int>> table = {
         {{"dump.", "x", "3", "-4", "10", "0", "1000"}, 2},
         {{synthetic, "y", "0", "4", "40", "0", "1000"}, 0},
         {{synthetic, "z", "3", "0", "40", "0", "1000"}, 0},
         {{synthetic, "w", "3", "4", "40", "7", "1000"}, 0},
         {{"--help"}, 0},
+        {{sheared, "m", "3", "1", "4", "0", "100"}, 1},
+        {{hopf, "r", "2", "2", "250", "0", "10000"}, 0},
+        {{hopf, "e", "3", "2", "300", "0", "2000"}, 0},
     };
     for (const auto& [args, status] : table) {
         const std::string label = args.size() > 1 ? args[1] : args[0];
@@ -194,7 +208,12 @@ TEST(MpiEdges, EndLikeOneProcess) {
         EXPECT_EQ(o.run.status, status) << label << o.run.err;
         EXPECT_EQ(o.run.out, one.run.out) << label;
         EXPECT_EQ(o.files, one.files) << label;
+        EXPECT_NE(o.run.err.find(one.run.err), std::string::npos) << label << ": " << o.run.err;
+        if (label == "m" || label == "r" || label == "e") {
+            EXPECT_NE(one.run.err, "") << label;
+        }
     }
+    removeTree(sheared.substr(0, sheared.rfind('/')));
 }
 
 // The process ids of the children of parent whose environment names MPI

@@ -7,6 +7,7 @@
 
 #include "frames.h"
 #include "run_program.h"
+#include "start_lines.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_P(HostileInput, GivesItsResultOrIsReportedAndTheRunGoesOn) {
     writeFile(dir + "/f200", fullText);
     const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "h", "3", "2", "4", "0", "100"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, noSnapshotDirectory(1));
     const std::string good0 = "f0\nRing 0 .. \nRing 1 .. \ntime t= 0 -> Nlinking = 1\n";
     const std::string good2 = "f200\nRing 0 .. \nRing 1 .. \ntime t= 2 -> Nlinking = 1\n";
     const size_t start = r.out.find("f0\n");
@@ -248,7 +249,10 @@ TEST(HostileFiles, EndlessFile) {
     limits.timeoutSeconds = 60;
     limits.addressSpace = 1L << 30;
     const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "z", "1", "2", "4", "0", "100"}, limits);
-    EXPECT_EQ(r.status, 0);
+    // Its one frame malformed, the run analysed nothing.
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "catenscan: no frame was analysed: the one frame found was malformed (the reasons are on "
+                     "standard output)\n");
     EXPECT_NE(r.out.find("file f0 is malformed: timestep: a line of more than 1048576 bytes\n"), std::string::npos)
         << r.out;
     removeTree(dir);

@@ -7,6 +7,7 @@
 
 #include "frames.h"
 #include "run_program.h"
+#include "start_lines.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ TEST(OutputFaults, SnapshotDirectoryThatIsAFile) {
     const RunResult b = runIn(withFile, CATENSCAN_BIN, {"sq", "t", "1", "2", "4", "0", "100"});
     EXPECT_EQ(b.status, 0);
     EXPECT_EQ(b.out, a.out);
-    EXPECT_EQ(b.err, "");
+    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(b.err, "catenscan: the snapshots of 1 linked pair of the first frame are not written: "
+                     "TLink/LinkedConfigs_t-k0_0-1.xyz cannot be created: Not a directory\n");
     EXPECT_EQ(readFile(withFile + "/LinkingMatrix_t"), readFile(withDir + "/LinkingMatrix_t"));
     EXPECT_EQ(readFile(withFile + "/TLink"), "not a directory\n");
     EXPECT_TRUE(fileExists(withDir + "/TLink/LinkedConfigs_t-k0_0-1.xyz"));
@@ -76,7 +79,7 @@ TEST(OutputFaults, UnreadableFrameEndsTheRunAsAMissingOne) {
     const RunResult r = runUnprivileged(dir, copyInto(dir, CATENSCAN_BIN), {"sq", "u", "2", "2", "4", "0", "100"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("time t= 0 -> Nlinking = 1\nsq100\nfile sq100 is not there\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, noSnapshotDirectory(1));
     removeTree(dir);
 }
 

@@ -13,3 +13,22 @@ inline std::string startLines(long frames, int rings, int beads, int start, int 
            std::to_string(rings) + "\nNumber of Beads in each polymer:" + std::to_string(beads) +
            "\nStart frame:" + std::to_string(start) + "\nDeltaT:" + std::to_string(deltaT) + "\n";
 }
+
+// The line on standard error of a run whose first frame has linked pairs
+// when the working directory has no TLink directory for their snapshots.
+inline std::string noSnapshotDirectory(long pairs) {
+    return "catenscan: the snapshots of " + std::to_string(pairs) + " linked pair" + (pairs == 1 ? "" : "s") +
+           " of the first frame are not written: the directory TLink does not exist here (mkdir TLink, then run "
+           "again)\n";
+}
+
+// Standard error without that line (of any count), for tests about other
+// things that run without a TLink directory.
+inline std::string besidesSnapshotNotice(const std::string& err) {
+    const std::string head = "catenscan: the snapshots of ", tail = "(mkdir TLink, then run again)\n";
+    const size_t at = err.find(head);
+    if (at == std::string::npos) return err;
+    const size_t end = err.find(tail, at);
+    if (end == std::string::npos) return err;
+    return err.substr(0, at) + err.substr(end + tail.size());
+}

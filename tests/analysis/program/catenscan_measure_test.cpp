@@ -33,7 +33,7 @@ protected:
                                          std::to_string(ringBeads), "0", "100"};
         args.insert(args.end(), options.begin(), options.end());
         RunResult r = runIn(dir, CATENSCAN_BIN, args);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(besidesSnapshotNotice(r.err), "");
         return r;
     }
     // Frame k (file f + 100 k) with the given TIMESTEP.

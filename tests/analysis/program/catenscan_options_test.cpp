@@ -209,6 +209,13 @@ TEST_F(CatenscanOptions, MalformedOptionsAreRefusedBeforeAnyFile) {
         {{"--images"}, "option --images needs nearest or all"},
         {{"--images", "every"}, "option --images needs nearest or all, not \"every\""},
         {{"--images", "all", "--images", "All"}, "option --images needs nearest or all, not \"All\""},
+        // A misspelt option would pass for a run without it.
+        {{"--thread", "2"}, "unknown option \"--thread\" (did you mean --threads?)"},
+        {{"--threads", "2", "--literally"}, "unknown option \"--literally\" (did you mean --literal?)"},
+        {{"--pair", "p"}, "unknown option \"--pair\" (did you mean --pairs?)"},
+        {{"--lif", "p"}, "unknown option \"--lif\" (did you mean --lifetimes?)"},
+        {{"--verbose"}, "unknown option \"--verbose\" (catenscan --help lists the options)"},
+        {{"--"}, "unknown option \"--\" (catenscan --help lists the options)"},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.options);
@@ -216,8 +223,8 @@ TEST_F(CatenscanOptions, MalformedOptionsAreRefusedBeforeAnyFile) {
         EXPECT_EQ(o.run.out, start + c.message + "\n");
         EXPECT_TRUE(o.files.empty()) << "no file is created";
     }
-    // An option that is not one of these is ignored, as any other extra argument.
-    const Outcome o = run({"--thread", "2", "--literally"});
+    // Other extra words are ignored.
+    const Outcome o = run({"thread", "2", "-literally", "-"});
     EXPECT_EQ(o.run.status, 0);
     EXPECT_EQ(o.run.out, run({}).run.out);
 }
@@ -241,7 +248,7 @@ TEST(ThreadCounts, FewerPairsThanThreads) {
             limits.addressSpace = 1L << 30;  // no memory for threads that have nothing to do
             const RunResult r = runIn(dir, CATENSCAN_BIN, args, limits);
             EXPECT_EQ(r.status, 0) << rings << " rings, --threads " << threads;
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(besidesSnapshotNotice(r.err), "");
             const std::string out = r.out.substr(r.out.find("DeltaT:")) + readFile(dir + "/LinkingMatrix_x");
             if (!*threads) expected = out;
             EXPECT_EQ(out, expected) << rings << " rings, --threads " << threads;
@@ -294,7 +301,7 @@ TEST(LargeSizes, ManyRingsAndLongRings) {
             args.insert(args.end(), options.begin(), options.end());
             const RunResult r = runIn(dir, CATENSCAN_BIN, args);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(besidesSnapshotNotice(r.err), "");
             const std::string out = r.out + readFile(dir + "/LinkingMatrix_big");
             if (expected.empty()) expected = out;
             EXPECT_EQ(out, expected) << c.rings << " rings, " << options.size();

@@ -14,9 +14,10 @@ protected:
     void SetUp() override { dir = makeScratchDir(); }
     void TearDown() override { removeTree(dir); }
 
-    RunResult run(const std::vector<std::string>& args) {
+    // err: what is to go to standard error (warnings, explanations).
+    RunResult run(const std::vector<std::string>& args, const std::string& err = "") {
         RunResult r = runIn(dir, CATENSCAN_BIN, args);
-        EXPECT_EQ(r.err, "") << "nothing goes to standard error";
+        EXPECT_EQ(r.err, err);
         return r;
     }
     std::string file(const std::string& name) { return readFile(dir + "/" + name); }
@@ -74,7 +75,8 @@ TEST_F(Catenscan, SnapshotOfLinkedPairInFirstFrame) {
 
 TEST_F(Catenscan, NoSnapshotDirectoryChangesNothingElse) {
     put("sq.0", squares);
-    const RunResult without = run({"sq.", "", "1", "2", "4", "0", "100"});
+    // Said on standard error only.
+    const RunResult without = run({"sq.", "", "1", "2", "4", "0", "100"}, noSnapshotDirectory(1));
     const std::string matrixWithout = file("LinkingMatrix_");
     mkdir("TLink");
     const RunResult with = run({"sq.", "", "1", "2", "4", "0", "100"});
@@ -111,9 +113,16 @@ TEST_F(Catenscan, StopsAtFirstMissingFrame) {
 
 TEST_F(Catenscan, EmptyFrameNamesEndTheRun) {
     putSmallFrame("d0");
-    struct Case { std::string start, deltaT; };
-    for (const Case& c : {Case{"1", "500"}, Case{"-1", "1000"}}) {
-        const RunResult r = run({"d", "e", "3", "1", "3", c.start, c.deltaT});
+    struct Case { std::string start, deltaT, why; };
+    const std::string any = "; a pattern with * (as \"d*\") or a trajectory file takes any DeltaT\n";
+    for (const Case& c : {Case{"1", "500",
+                               "catenscan: frame 1 has no file name: the stem rule (datain followed by the step f x "
+                               "DeltaT) names frames after 0 only for DeltaT 100, 1000 or 10000, not 500" + any},
+                          Case{"-1", "1000",
+                               "catenscan: frame -1 has no file name: the stem rule names frames 0 and later only" +
+                                   any}}) {
+        // The console's lines are those of a missing file; standard error says why.
+        const RunResult r = run({"d", "e", "3", "1", "3", c.start, c.deltaT}, c.why);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, startLines(3, 1, 3, std::stoi(c.start), std::stoi(c.deltaT)) + "\nfile  is not there\n");
         EXPECT_EQ(file("LinkingMatrix_e"), "#time n m lk\n");
