@@ -285,6 +285,7 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSetti
 }
 
 int runAnalysis(int argc, char** argv) {
+    takeConsole();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << helpText << std::flush;
         return consoleWritten() ? 0 : 1;
