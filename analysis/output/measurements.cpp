@@ -101,6 +101,7 @@ bool writeDump(const FrameStamp& stamp) {
 bool openMeasurements() {
     const MeasureFiles& m = measureFiles;
     history = LinkHistory();
+    history.keepFinished = !m.lifetimes.empty();  // events alone need the links of the last frame only
     dumpedSteps.clear();
     return open(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
            open(networkFile, m.network,
@@ -135,8 +136,7 @@ bool finishMeasurements() {
     if (!measureFiles.lifetimes.empty()) {
         lifetimesFile.pending =
             "#n m lk tx ty tz first_frame first_step last_frame last_step frames at_start at_end\n";
-        appendLifetimes(history, lifetimesFile.pending);
-        written = writeLines(lifetimesFile) || failed(lifetimesFile);
+        written = writeLifetimes(history, lifetimesFile) || failed(lifetimesFile);
     }
     for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) closeLineFile(*f);
     return written;
