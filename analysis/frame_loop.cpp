@@ -56,7 +56,6 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
     framesWritten = imagePairTotal = crowdedPairTotal = 0;
     if (distributedFrames) return distributedFrames(matrix, settings);
     FrameResult result;
-    if (!openMeasurements()) return 1;
     // With threads to spare, frame k + 1 is read while frame k is scanned.
     const bool readingAhead = settings.threads > 1;
     for (k = 0; k < Kmax; ++k) {

@@ -271,10 +271,6 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         stopScanners(w);
         return 1;
     }
-    if (!openMeasurements()) {
-        stopScanners(w);
-        return 1;
-    }
     w.readEnded = Kmax <= 0;
     for (;;) {
         receiveResults(w);

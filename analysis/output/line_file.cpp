@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,39 @@ bool createLineFile(LineFile& f, const std::string& name) {
     if (f.fd >= 0) return true;
     f.error = std::strerror(errno);
     return false;
+}
+
+bool openLineFile(LineFile& f, const std::string& name) {
+    f.name = name;
+    f.pending.clear();
+    f.length = 0;
+    f.created = false;
+    f.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (f.fd >= 0) {
+        f.created = true;
+        return true;
+    }
+    if (errno == EEXIST) f.fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    // A dangling symbolic link: writing through it creates its target.
+    if (f.fd < 0 && errno == ENOENT) f.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (f.fd >= 0) return true;
+    f.error = std::strerror(errno);
+    return false;
+}
+
+bool startLineFile(LineFile& f) {
+    struct stat s;
+    if (::fstat(f.fd, &s) == 0 && !S_ISREG(s.st_mode)) return true;  // /dev/null, a pipe
+    if (::ftruncate(f.fd, 0) == 0) return true;
+    f.error = std::strerror(errno);
+    return false;
+}
+
+void abandonLineFile(LineFile& f) {
+    if (f.fd < 0) return;
+    ::close(f.fd);
+    f.fd = -1;
+    if (f.created) ::unlink(f.name.c_str());
 }
 
 static bool writeHeld(LineFile& f);

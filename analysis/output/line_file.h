@@ -14,11 +14,22 @@ struct LineFile {
     std::string pending;  // complete lines not yet on disk
     off_t length = 0;     // bytes on disk: complete lines only
     std::string error;    // why the last write failed
+    bool created = false; // by openLineFile: the file was not there before
 };
 
 // Creates (or truncates) name for writing. False, with file.error, when it
 // cannot be created.
 bool createLineFile(LineFile& file, const std::string& name);
+
+// Opens name for writing without changing it, creating it when it is not
+// there: a run opens every file it writes first, and only then empties them
+// (startLineFile), so that one that cannot be opened leaves the others as
+// they were. False, with file.error.
+bool openLineFile(LineFile& file, const std::string& name);
+// Empties a file opened by openLineFile; false, with file.error.
+bool startLineFile(LineFile& file);
+// Closes a file opened by openLineFile, removing it if it was created.
+void abandonLineFile(LineFile& file);
 
 // Writes the pending lines. False, with file.error, when the disk took only
 // part of them: what was written is cut back to its last complete line.

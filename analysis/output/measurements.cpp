@@ -26,12 +26,16 @@ bool failed(const LineFile& f) {
     return false;
 }
 
-bool open(LineFile& f, const std::string& name, const char* header) {
+bool open(LineFile& f, const std::string& name) {
     if (name.empty()) return true;
-    if (!createLineFile(f, name)) {
-        writeConsole("cannot create " + name + ": " + f.error + "\n");
-        return false;
-    }
+    if (openLineFile(f, name)) return true;
+    writeConsole("cannot create " + name + ": " + f.error + "\n");
+    return false;
+}
+
+bool start(LineFile& f, const std::string& name, const char* header) {
+    if (name.empty()) return true;
+    if (!startLineFile(f)) return failed(f);
     f.pending = header;
     return writeLines(f) || failed(f);
 }
@@ -103,13 +107,26 @@ bool openMeasurements() {
     history = LinkHistory();
     history.keepFinished = !m.lifetimes.empty();  // events alone need the links of the last frame only
     dumpedSteps.clear();
-    return open(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
-           open(networkFile, m.network,
-                "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
-                "percolation image_pairs\n") &&
-           open(valenceFile, m.valence, "#frame step valence rings\n") &&
-           open(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
-           open(lifetimesFile, m.lifetimes, "");  // written when the run ends
+    if (open(pairsFile, m.pairs) && open(networkFile, m.network) && open(valenceFile, m.valence) &&
+        open(eventsFile, m.events) && open(lifetimesFile, m.lifetimes))
+        return true;
+    abandonMeasurements();
+    return false;
+}
+
+void abandonMeasurements() {
+    for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) abandonLineFile(*f);
+}
+
+bool startMeasurements() {
+    const MeasureFiles& m = measureFiles;
+    return start(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
+           start(networkFile, m.network,
+                 "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
+                 "percolation image_pairs\n") &&
+           start(valenceFile, m.valence, "#frame step valence rings\n") &&
+           start(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
+           start(lifetimesFile, m.lifetimes, "");  // written when the run ends
 }
 
 bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {

@@ -9,6 +9,8 @@
 #include "line_file.h"
 #include "run_state.h"
 
+std::string snapshotPrefix(const std::string& dataout) { return "TLink/LinkedConfigs_" + dataout + "-k0_"; }
+
 void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3]) {
     const std::string name = "TLink/LinkedConfigs_" + filename + "-k" + std::to_string(k) + "_" +
                              std::to_string(n) + "-" + std::to_string(m) + ".xyz";

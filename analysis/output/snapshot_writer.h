@@ -1,6 +1,12 @@
 // XYZ snapshot of one linked pair, written for the first frame of a run.
 #pragma once
 
+#include <string>
+
+// The start of every snapshot's name for the tag dataout:
+// TLink/LinkedConfigs_<dataout>-k0_ (snapshots are of the first frame).
+std::string snapshotPrefix(const std::string& dataout);
+
 // Writes TLink/LinkedConfigs_<filename>-k<k>_<n>-<m>.xyz with the beads of
 // first (ring n, ringSize[n] of them, element C) and of second (ring m,
 // element O). The TLink directory
