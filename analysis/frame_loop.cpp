@@ -5,6 +5,7 @@
 
 #include "candidates.h"
 #include "console.h"
+#include "ending_signals.h"
 #include "frame_report.h"
 #include "frame_header.h"
 #include "frame_intake.h"
@@ -27,7 +28,7 @@ bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult
     ++framesWritten;
     imagePairTotal += result.imagePairs;
     crowdedPairTotal += result.crowdedPairs;
-    reportFrame(result);
+    reportFrame(result, matrix.guard);
     if (!consoleWritten()) return false;
     if (!writeMatrixFrame(matrix, frame.frameNumber, result)) return false;
     const FrameHeader& header = frame.header;
@@ -52,9 +53,23 @@ int finishRun(const ScanSettings& settings) {
     return consoleWritten() ? 0 : 1;
 }
 
+static int framesHere(LineFile& matrix, const ScanSettings& settings);
+
 int runFrames(LineFile& matrix, const ScanSettings& settings) {
     framesWritten = imagePairTotal = crowdedPairTotal = 0;
-    if (distributedFrames) return distributedFrames(matrix, settings);
+    // A signal that stops the run leaves whole files and the lifetimes so far.
+    EndingWatch watch;
+    startWatch(watch);
+    matrix.guard = &watch;
+    guardMeasurements(&watch);
+    const int status = distributedFrames ? distributedFrames(matrix, settings) : framesHere(matrix, settings);
+    guardMeasurements(nullptr);
+    matrix.guard = nullptr;
+    stopWatch(watch);
+    return status;
+}
+
+static int framesHere(LineFile& matrix, const ScanSettings& settings) {
     FrameResult result;
     // With threads to spare, frame k + 1 is read while frame k is scanned.
     const bool readingAhead = settings.threads > 1;

@@ -10,7 +10,7 @@
 #include "run_state.h"
 #include "snapshot_writer.h"
 
-void reportFrame(const FrameResult& result) {
+void reportFrame(const FrameResult& result, EndingWatch* guard) {
     TotalLinking = 0;
     for (const LinkedPair& p : result.linked)
         if (p.counted) TotalLinking += 1;
@@ -29,7 +29,7 @@ void reportFrame(const FrameResult& result) {
             image.resize(3 * static_cast<size_t>(Nbeads));
             double (*moved)[3] = reinterpret_cast<double (*)[3]>(image.data());
             shiftRing(ringBeads(p.m), ringSize[p.m], p.shift, moved);
-            writeLinkedConfig(p.n, p.m, ringBeads(p.n), moved);
+            writeLinkedConfig(p.n, p.m, ringBeads(p.n), moved, guard);
         }
     }
     std::ostringstream line;

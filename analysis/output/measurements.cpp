@@ -5,6 +5,7 @@
 
 #include "cluster_dump.h"
 #include "console.h"
+#include "ending_signals.h"
 #include "line_file.h"
 #include "link_history.h"
 #include "link_network.h"
@@ -20,6 +21,18 @@ std::vector<Link> links;
 LinkNetwork network;
 LinkHistory history;
 std::set<int64_t> dumpedSteps;
+EndingWatch* guard = nullptr;
+
+const char* const lifetimesHeader =
+    "#n m lk tx ty tz first_frame first_step last_frame last_step frames at_start at_end\n";
+
+// The lifetimes as far as the run got, when a signal ends it (called with
+// the guard's lock held, so no frame is under way in the history).
+void lastLifetimes() {
+    if (measureFiles.lifetimes.empty() || lifetimesFile.fd < 0) return;
+    lifetimesFile.pending = lifetimesHeader;
+    writeLifetimes(history, lifetimesFile);
+}
 
 bool failed(const LineFile& f) {
     writeConsole("cannot write " + f.name + ": " + f.error + "\n");
@@ -97,7 +110,7 @@ bool writeDump(const FrameStamp& stamp) {
     std::string name = clusterDumpName(measureFiles.clusters, stamp.step);
     // A step seen before (reset_timestep) must not overwrite that frame's dump.
     if (!dumpedSteps.insert(stamp.step).second) name += "-frame" + std::to_string(stamp.frame);
-    return writeClusterDump(name, stamp.step, stamp.low, stamp.high, network);
+    return writeClusterDump(name, stamp.step, stamp.low, stamp.high, network, guard);
 }
 
 }  // namespace
@@ -116,6 +129,12 @@ bool openMeasurements() {
 
 void abandonMeasurements() {
     for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) abandonLineFile(*f);
+}
+
+void guardMeasurements(EndingWatch* watch) {
+    guard = watch;
+    for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) f->guard = watch;
+    if (watch) watch->lastWords = lastLifetimes;
 }
 
 bool startMeasurements() {
@@ -141,6 +160,8 @@ bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {
     if (!m.network.empty() && !writeNetwork(prefix, result)) return false;
     if (!m.valence.empty() && !writeValence(prefix)) return false;
     if (tracked) {
+        std::unique_lock<std::recursive_mutex> held;
+        if (guard) held = std::unique_lock<std::recursive_mutex>(guard->lock);
         advanceHistory(history, stamp.frame, stamp.step, links, eventsFile.pending);
         if (m.events.empty()) eventsFile.pending.clear();
         else if (!writeLines(eventsFile)) return failed(eventsFile);
@@ -150,9 +171,10 @@ bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {
 
 bool finishMeasurements() {
     bool written = true;
+    std::unique_lock<std::recursive_mutex> held;
+    if (guard) held = std::unique_lock<std::recursive_mutex>(guard->lock);
     if (!measureFiles.lifetimes.empty()) {
-        lifetimesFile.pending =
-            "#n m lk tx ty tz first_frame first_step last_frame last_step frames at_start at_end\n";
+        lifetimesFile.pending = lifetimesHeader;
         written = writeLifetimes(history, lifetimesFile) || failed(lifetimesFile);
     }
     for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) closeLineFile(*f);

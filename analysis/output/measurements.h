@@ -35,6 +35,11 @@ void abandonMeasurements();
 // with a console line, when one cannot be written.
 bool startMeasurements();
 
+// From here on the files and dumps are written under watch (null: no more),
+// whose last words are the lifetimes as far as the run got.
+struct EndingWatch;
+void guardMeasurements(EndingWatch* watch);
+
 // The lines (and dump) of one processed frame, written before it returns.
 // False, with a console line, when a file does not take them: what is on
 // disk is complete lines only.

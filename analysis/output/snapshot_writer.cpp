@@ -1,8 +1,5 @@
 #include "snapshot_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "console.h"
@@ -11,11 +8,11 @@
 
 std::string snapshotPrefix(const std::string& dataout) { return "TLink/LinkedConfigs_" + dataout + "-k0_"; }
 
-void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3]) {
+void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3], EndingWatch* guard) {
     const std::string name = "TLink/LinkedConfigs_" + filename + "-k" + std::to_string(k) + "_" +
                              std::to_string(n) + "-" + std::to_string(m) + ".xyz";
     LineFile file;
-    if (!createLineFile(file, name)) return;  // no TLink directory: no snapshots
+    if (!startWholeFile(file, name, guard)) return;  // no TLink directory: no snapshots
     std::string& text = file.pending;
     const int sizes[2] = {ringSize[n], ringSize[m]};
     text.reserve((static_cast<size_t>(sizes[0]) + static_cast<size_t>(sizes[1])) * 40 + 32);
@@ -32,9 +29,8 @@ void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*se
         }
     }
     const bool written = writeLines(file);
-    closeLineFile(file);
-    if (written) return;
+    if (written && finishWholeFile(file)) return;
     // A snapshot cut short would pass for a whole one: it goes.
-    ::unlink(name.c_str());
+    if (!written) dropWholeFile(file);
     writeConsole("cannot write " + name + ": " + file.error + "; the snapshot is removed\n");
 }

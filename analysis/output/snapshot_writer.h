@@ -12,4 +12,7 @@ std::string snapshotPrefix(const std::string& dataout);
 // element O). The TLink directory
 // must exist; when the file cannot be created nothing is written.
 // A snapshot that cannot be written whole is removed, with one console line.
-void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3]);
+// Written under a temporary name and renamed into place (line_file.h),
+// holding guard's lock as it goes.
+struct EndingWatch;
+void writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3], EndingWatch* guard);
