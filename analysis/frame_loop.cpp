@@ -63,8 +63,12 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
     matrix.guard = &watch;
     guardMeasurements(&watch);
     const int status = distributedFrames ? distributedFrames(matrix, settings) : framesHere(matrix, settings);
-    guardMeasurements(nullptr);
-    matrix.guard = nullptr;
+    {
+        const std::lock_guard<std::recursive_mutex> held(watch.lock);
+        guardMeasurements(nullptr);
+        matrix.guard = nullptr;
+        watch.lastWords = nullptr;
+    }
     stopWatch(watch);
     return status;
 }

@@ -193,7 +193,7 @@ std::vector<Named> stemFiles(const std::string& stem) {
         if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0) continue;
         if (entry.find_first_not_of("0123456789", head.size()) != std::string::npos) continue;
         const std::string path = (dir == "." && stem.find('/') == std::string::npos) ? entry : dir + "/" + entry;
-        found.push_back(named("the frame file " + quoted(path) + " of the stem " + quoted(stem), path));
+        found.push_back(named(quoted(path) + ", a frame file of the stem " + quoted(stem), path));
     }
     ::closedir(d);
     return found;
@@ -278,7 +278,7 @@ bool outputsApart(const RunNames& r, std::string& reason) {
             return false;
         }
         if (r.stem && namedIn(o, stem)) {
-            reason = o.label + " would overwrite the frame file " + quoted(o.name) + " of the stem " + quoted(r.datain);
+            reason = o.label + " would overwrite " + quoted(o.name) + ", a frame file of the stem " + quoted(r.datain);
             return false;
         }
     }
