@@ -19,7 +19,6 @@
 #include <sstream>
 #include <thread>
 
-#include "faulty_trajectory.h"
 #include "frames.h"
 #include "run_program.h"
 
@@ -224,8 +223,14 @@ struct Dumps {
 
 Dumps dumpsIn(const std::string& dir) {
     Dumps d;
-    for (const auto& [name, text] : filesUnder(dir)) {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(listing)) names.push_back(e->d_name);
+        closedir(listing);
+    }
+    for (const std::string& name : names) {
         if (name.rfind("c0", 0) != 0) continue;
+        const std::string text = readFile(dir + "/" + name);
         if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) {
             ++d.partial;
             continue;
@@ -236,10 +241,20 @@ Dumps dumpsIn(const std::string& dir) {
     return d;
 }
 
-bool partialThere(const std::string& dir) {
-    for (const auto& [name, what] : entriesOf(dir))
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) return true;
-    return false;
+// Dumps under their own names and temporary files, by name alone (a dump
+// is renamed into place when whole).
+std::pair<int, bool> dumpNames(const std::string& dir) {
+    std::pair<int, bool> found{0, false};
+    DIR* d = opendir(dir.c_str());
+    if (!d) return found;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind("c0", 0) != 0) continue;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) found.second = true;
+        else ++found.first;
+    }
+    closedir(d);
+    return found;
 }
 
 class StoppedDumping : public ::testing::TestWithParam<int> {};
@@ -252,10 +267,15 @@ TEST_P(StoppedDumping, LeavesWholeDumpsAndTheLifetimes) {
     const int signal = GetParam();
     const std::string dir = makeScratchDir();
     writeFile(dir + "/d0", bigFrame());
-    const int frames = 40;
+    const int frames = 400;
     for (int f = 1; f < frames; ++f) link(dir, "d0", ("d" + std::to_string(f * 100)).c_str());
     for (const int wait : {0, 2, 4}) {
-        for (const auto& [name, what] : entriesOf(dir))
+        std::vector<std::string> old;
+        if (DIR* listing = opendir(dir.c_str())) {
+            while (const dirent* e = readdir(listing)) old.push_back(e->d_name);
+            closedir(listing);
+        }
+        for (const std::string& name : old)
             if (name.rfind("c0", 0) == 0 || name == "L" || name == "LinkingMatrix_x") unlink((dir + "/" + name).c_str());
         const pid_t pid = startQuietly(dir, {CATENSCAN_BIN, "d", "x", std::to_string(frames), "200", "400", "0", "100",
                                              "--matrix", "linked", "--clusters", "c", "--lifetimes", "L"});
@@ -264,7 +284,9 @@ TEST_P(StoppedDumping, LeavesWholeDumpsAndTheLifetimes) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int status = 0;
         bool ended = false;
-        while (!ended && !(partialThere(dir) && dumpsIn(dir).whole >= wait)) {
+        for (;;) {
+            const auto [whole, partial] = dumpNames(dir);
+            if (ended || (partial && whole >= wait)) break;
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no dump begun";
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             ended = waitpid(pid, &status, WNOHANG) == pid;
