@@ -1,10 +1,10 @@
-// The names a family of output or input files can take, against regular
-// expressions of the same families written out by hand.
+// The names a family of output or input files can take, against readers of
+// the same families written out by hand.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <random>
-#include <regex>
+#include <string>
 
 #include "name_form.h"
 
@@ -40,9 +40,43 @@ NameForm snapshots() {
     return f;
 }
 
-TEST(NameForm, TakesTheNamesOfItsRegularExpression) {
-    const std::regex dumpNames("c-?(0|[1-9][0-9]*)(-frame-?(0|[1-9][0-9]*))?(\\.part)?");
-    const std::regex snapshotNames("L_k0_(0|[1-9][0-9]*)-(0|[1-9][0-9]*)\\.xyz(\\.part)?");
+// Reads at i what is expected there; false (at once) when it is not.
+bool take(const std::string& s, size_t& i, const std::string& text) {
+    if (s.compare(i, text.size(), text) != 0) return false;
+    i += text.size();
+    return true;
+}
+
+// A whole number as std::to_string writes it, with a sign when allowed.
+bool takeInteger(const std::string& s, size_t& i, bool withSign) {
+    if (withSign && i < s.size() && s[i] == '-') ++i;
+    if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+    if (s[i++] == '0') return true;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return true;
+}
+
+// c-?N(-frame-?N)?(.part)?; no part can begin with a digit, so reading
+// numbers to their end is safe.
+bool isDumpName(const std::string& s) {
+    size_t i = 0;
+    if (!take(s, i, "c") || !takeInteger(s, i, true)) return false;
+    if (s.compare(i, 6, "-frame") == 0 && !(take(s, i, "-frame") && takeInteger(s, i, true))) return false;
+    if (i < s.size() && !take(s, i, ".part")) return false;
+    return i == s.size();
+}
+
+// L_k0_N-N.xyz(.part)?
+bool isSnapshotName(const std::string& s) {
+    size_t i = 0;
+    if (!take(s, i, "L_k0_") || !takeInteger(s, i, false) || !take(s, i, "-") || !takeInteger(s, i, false) ||
+        !take(s, i, ".xyz"))
+        return false;
+    if (i < s.size() && !take(s, i, ".part")) return false;
+    return i == s.size();
+}
+
+TEST(NameForm, TakesTheNamesOfItsFamily) {
     const NameForm d = dumps(), s = snapshots();
     std::mt19937 random(7);
     // Names put together from parts that are mostly right, each part now and
@@ -62,7 +96,7 @@ TEST(NameForm, TakesTheNamesOfItsRegularExpression) {
                       : pick({"L_k0_"}, {"L_k1_", "L_k0", ""}) + number + pick({"-"}, {"", "_"}) +
                             pick({"0", "5", "31"}, {"", "00", "-1"}) + pick({".xyz"}, {".xy", ""}) +
                             pick({"", ".part"}, {".tmp"});
-        const bool dump = std::regex_match(name, dumpNames), snapshot = std::regex_match(name, snapshotNames);
+        const bool dump = isDumpName(name), snapshot = isSnapshotName(name);
         ASSERT_EQ(formsMeet(nameForm(name), d), dump) << '"' << name << '"';
         ASSERT_EQ(formsMeet(s, nameForm(name)), snapshot) << '"' << name << '"';
         inDumps += dump;
