@@ -148,8 +148,8 @@ static bool takeFileName(int argc, char** argv, int& i, bool stem, std::string& 
     const std::string shown = quoteToken(text, text + value.size());
     if (value.empty() || value.rfind("--", 0) == 0) problem = ", not " + shown;
     else if (!stem && isDirectory(value)) problem = ", not the directory " + shown;
-    else if (stem && value.find('/', value.find('*')) != std::string::npos && value.find('*') != std::string::npos)
-        problem = " whose * stands in the file name, not " + shown;
+    else if (stem && value.find('*') != std::string::npos && value.find('/', value.find('*')) != std::string::npos)
+        problem = " whose * stands in the file name, not " + shown;  // the dumps' directory is fixed
     else if (!isDirectory(directoryOf(value))) problem = " in a directory that exists, not " + shown;
     if (!problem.empty()) {
         std::cout << "option " << option << " needs " << what << problem << std::endl;

@@ -12,16 +12,6 @@
 #include "ending_signals.h"
 #include "output_names.h"
 
-bool createLineFile(LineFile& f, const std::string& name) {
-    f.name = name;
-    f.pending.clear();
-    f.length = 0;
-    f.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (f.fd >= 0) return true;
-    f.error = std::strerror(errno);
-    return false;
-}
-
 bool openLineFile(LineFile& f, const std::string& name) {
     f.name = name;
     f.pending.clear();

@@ -21,10 +21,6 @@ struct LineFile {
     std::string partial;  // a whole file: the temporary name it is written under
 };
 
-// Creates (or truncates) name for writing. False, with file.error, when it
-// cannot be created.
-bool createLineFile(LineFile& file, const std::string& name);
-
 // Opens name for writing without changing it, creating it when it is not
 // there: a run opens every file it writes first, and only then empties them
 // (startLineFile), so that one that cannot be opened leaves the others as
