@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <limits>
@@ -13,14 +12,17 @@
 #include <vector>
 
 #include "console.h"
+#include "file_pattern.h"
 #include "frame_loop.h"
 #include "frame_source.h"
 #include "matrix_file.h"
 #include "measurements.h"
 #include "number_tokens.h"
+#include "output_names.h"
 #include "pair_scan.h"
 #include "ring_map.h"
 #include "run_state.h"
+#include "snapshot_writer.h"
 #include "thread_team.h"
 #include "topology_file.h"
 
@@ -159,6 +161,8 @@ static bool takeFileName(int argc, char** argv, int& i, bool stem, std::string& 
     const std::string shown = quoteToken(text, text + value.size());
     if (value.empty() || value.rfind("--", 0) == 0) problem = ", not " + shown;
     else if (!stem && isDirectory(value)) problem = ", not the directory " + shown;
+    else if (stem && value.find('*') != std::string::npos && value.find('/', value.find('*')) != std::string::npos)
+        problem = " whose * stands in the file name, not " + shown;  // the dumps' directory is fixed
     else if (!isDirectory(directoryOf(value))) problem = " in a directory that exists, not " + shown;
     if (!problem.empty()) {
         std::cout << "option " << option << " needs " << what << problem << std::endl;
@@ -166,35 +170,6 @@ static bool takeFileName(int argc, char** argv, int& i, bool stem, std::string& 
     }
     name = value;
     ++i;
-    return true;
-}
-
-// Two outputs in one file would corrupt both.
-static bool distinctFiles(const std::string& dataout) {
-    const MeasureFiles& m = measureFiles;
-    const std::pair<const char*, const std::string*> files[] = {{"--pairs", &m.pairs},       {"--network", &m.network},
-                                                                {"--valence", &m.valence},   {"--events", &m.events},
-                                                                {"--lifetimes", &m.lifetimes}};
-    auto path = [](const std::string& name) {
-        std::error_code ignored;  // no working directory: the names as given
-        return std::filesystem::absolute(name, ignored).lexically_normal();
-    };
-    auto quoted = [](const std::string& name) { return quoteToken(name.data(), name.data() + name.size()); };
-    const std::string matrix = "LinkingMatrix_" + dataout;
-    for (size_t a = 0; a < std::size(files); ++a) {
-        const std::string& name = *files[a].second;
-        if (name.empty()) continue;
-        if (path(name) == path(matrix)) {
-            std::cout << "option " << files[a].first << " names the matrix file " << quoted(matrix) << std::endl;
-            return false;
-        }
-        for (size_t b = a + 1; b < std::size(files); ++b) {
-            if (files[b].second->empty() || path(name) != path(*files[b].second)) continue;
-            std::cout << "options " << files[a].first << " and " << files[b].first << " name the same file "
-                      << quoted(*files[b].second) << std::endl;
-            return false;
-        }
-    }
     return true;
 }
 
@@ -352,10 +327,38 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSetti
         return false;
     }
     rings.rule = molecules ? RingRule::byMolecule : topology ? RingRule::byTopology : RingRule::byId;
-    return distinctFiles(argv[2]);
+    return true;
+}
+
+// Every name the run writes against what it reads and against each other,
+// before any file is created.
+static bool outputsRefused(const std::string& datain, const std::string& dataout, const RingSettings& rings) {
+    RunNames names;
+    names.stem = frameSourceForm() == SourceForm::stem;
+    names.datain = datain;
+    names.deltaT = DeltaT;
+    std::string unused;
+    if (frameSourceForm() == SourceForm::pattern) expandPattern(datain, names.frameFiles, unused);
+    else if (frameSourceForm() == SourceForm::trajectory) names.frameFiles.push_back(datain);
+    if (rings.rule == RingRule::byTopology) names.topology = rings.topology;
+    if (matrixLines != MatrixLines::none) names.matrix = "LinkingMatrix_" + dataout;
+    const MeasureFiles& m = measureFiles;
+    for (const auto& [option, name] : {std::pair<const char*, const std::string*>{"--pairs", &m.pairs},
+                                       {"--network", &m.network},
+                                       {"--valence", &m.valence},
+                                       {"--events", &m.events},
+                                       {"--lifetimes", &m.lifetimes}})
+        if (!name->empty()) names.files.emplace_back(option, *name);
+    names.clusters = m.clusters;
+    names.snapshots = snapshotPrefix(dataout);
+    std::string reason;
+    if (outputsApart(names, reason)) return false;
+    std::cout << reason << std::endl;
+    return true;
 }
 
 int runAnalysis(int argc, char** argv) {
+    takeConsole();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << helpText << std::flush;
         return consoleWritten() ? 0 : 1;
@@ -402,6 +405,7 @@ int runAnalysis(int argc, char** argv) {
         std::cout << "option --topology: " << refusal << std::endl;
         return 2;
     }
+    if (outputsRefused(argv[1], argv[2], rings)) return 2;
     if (!allocateTables()) {
         const size_t bytes = tableBytes(N, Nbeads);
         std::cout << "the tables of " << N << " rings of " << Nbeads << " beads need ";
@@ -423,8 +427,15 @@ int runAnalysis(int argc, char** argv) {
     }
     if (!consoleWritten()) return 1;
 
+    // Every file is opened before any is emptied: one that cannot be opened
+    // ends the run with the others as they were.
     LineFile matrix;
-    if (!createMatrixFile(matrix, argv[2])) return 1;
+    if (!openMatrixFile(matrix, argv[2])) return 1;
+    if (!openMeasurements()) {
+        abandonLineFile(matrix);
+        return 1;
+    }
+    if (!startMatrixFile(matrix) || !startMeasurements()) return 1;
     filename = argv[2];
     const int status = runFrames(matrix, settings);
     closeLineFile(matrix);

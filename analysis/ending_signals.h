@@ -8,6 +8,10 @@
 
 #include <signal.h>
 
+#include <mutex>
+#include <string>
+#include <thread>
+
 // The set of signals held.
 sigset_t endingSignals();
 
@@ -15,3 +19,26 @@ sigset_t endingSignals();
 // writes does this first, so that such a signal is taken by the writer,
 // between its writes, never while another thread runs.
 void holdEndingSignals();
+
+// While frames are written, SIGTERM, SIGINT and SIGHUP (a scheduler's time
+// limit, the terminal, a lost session) are taken by a thread of their own,
+// which waits until no block is being written, removes the whole-file
+// output under way (under its temporary name), has the run's last words
+// written (the lifetimes known so far), and ends the process by the same
+// signal. Writers hold `lock` while a block goes to disk and while what the
+// last words are made of changes.
+struct EndingWatch {
+    std::recursive_mutex lock;
+    std::string partial;              // a whole-file output not yet renamed into place
+    void (*lastWords)() = nullptr;    // called with lock held, before the end
+    int signals = -1, wake[2] = {-1, -1};
+    sigset_t before;                  // the writer's signal mask before the watch
+    std::thread watcher;
+    bool running = false;
+};
+
+// Starts the watch from the writing thread; without it (no thread, no
+// descriptors) those signals end the process as before, between blocks.
+void startWatch(EndingWatch& watch);
+// Ends it; a signal that came meanwhile then takes its default course.
+void stopWatch(EndingWatch& watch);

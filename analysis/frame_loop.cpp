@@ -7,6 +7,7 @@
 
 #include "candidates.h"
 #include "console.h"
+#include "ending_signals.h"
 #include "frame_report.h"
 #include "frame_header.h"
 #include "frame_intake.h"
@@ -31,7 +32,7 @@ bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult
     ++framesWritten;
     imagePairTotal += result.imagePairs;
     crowdedPairTotal += result.crowdedPairs;
-    reportFrame(result, settings.quiet);
+    reportFrame(result, settings.quiet, matrix.guard);
     if (!consoleWritten()) return false;
     if (!writeMatrixFrame(matrix, frame.frameNumber, result)) return false;
     const FrameHeader& header = frame.header;
@@ -82,11 +83,28 @@ int finishRun(const ScanSettings& settings, int64_t malformed) {
     return 0;
 }
 
+static int framesHere(LineFile& matrix, const ScanSettings& settings);
+
 int runFrames(LineFile& matrix, const ScanSettings& settings) {
     framesWritten = imagePairTotal = crowdedPairTotal = 0;
-    if (distributedFrames) return distributedFrames(matrix, settings);
+    // A signal that stops the run leaves whole files and the lifetimes so far.
+    EndingWatch watch;
+    startWatch(watch);
+    matrix.guard = &watch;
+    guardMeasurements(&watch);
+    const int status = distributedFrames ? distributedFrames(matrix, settings) : framesHere(matrix, settings);
+    {
+        const std::lock_guard<std::recursive_mutex> held(watch.lock);
+        guardMeasurements(nullptr);
+        matrix.guard = nullptr;
+        watch.lastWords = nullptr;
+    }
+    stopWatch(watch);
+    return status;
+}
+
+static int framesHere(LineFile& matrix, const ScanSettings& settings) {
     FrameResult result;
-    if (!openMeasurements()) return 1;
     // With threads to spare, frame k + 1 is read while frame k is scanned.
     const bool readingAhead = settings.threads > 1;
     int64_t malformed = 0;

@@ -280,10 +280,6 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         stopScanners(w);
         return 1;
     }
-    if (!openMeasurements()) {
-        stopScanners(w);
-        return 1;
-    }
     w.readEnded = Kmax <= 0;
     w.modelLooked = settings.quiet;
     w.progress = startProgress(Kmax, settings.quiet);

@@ -1,7 +1,5 @@
 #include "cluster_dump.h"
 
-#include <unistd.h>
-
 #include <charconv>
 
 #include "console.h"
@@ -36,9 +34,9 @@ std::string clusterDumpName(const std::string& stem, int64_t step) {
 }
 
 bool writeClusterDump(const std::string& name, int64_t step, const double low[3], const double high[3],
-                      const LinkNetwork& network) {
+                      const LinkNetwork& network, EndingWatch* guard) {
     LineFile file;
-    if (!createLineFile(file, name)) {
+    if (!startWholeFile(file, name, guard)) {
         writeConsole("cannot create " + name + ": " + file.error + "\n");
         return false;
     }
@@ -81,10 +79,9 @@ bool writeClusterDump(const std::string& name, int64_t step, const double low[3]
         written = writeLinesIfFull(file);
     }
     written = written && writeLines(file);
-    closeLineFile(file);
-    if (written) return true;
+    if (written && finishWholeFile(file)) return true;
     // A dump cut short would be read as a frame of fewer atoms: it goes.
-    ::unlink(name.c_str());
+    if (!written) dropWholeFile(file);
     writeConsole("cannot write " + name + ": " + file.error + "; the dump is removed\n");
     return false;
 }

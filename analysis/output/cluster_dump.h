@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "line_file.h"
 #include "link_network.h"
 
 // The file of a frame at step: stem with its first '*' replaced by the
@@ -15,7 +16,9 @@ std::string clusterDumpName(const std::string& stem, int64_t step);
 // Writes the rings of the current frame to name: atom i * Nbeads + j + 1 of
 // molecule i + 1 (type 1) at its unwrapped position moved by the ring's
 // offset in network, c_cluster the ring's component (0: unlinked). The box
-// is [low, high]. False, with a console line, when the file cannot be
-// created or written whole (a part written is removed).
+// is [low, high]. Written under a temporary name and renamed into place
+// (line_file.h), holding guard's lock as it goes. False, with a console
+// line, when the file cannot be created or written whole (a part written
+// is removed).
 bool writeClusterDump(const std::string& name, int64_t step, const double low[3], const double high[3],
-                      const LinkNetwork& network);
+                      const LinkNetwork& network, EndingWatch* guard);

@@ -3,6 +3,10 @@
 
 #include <string>
 
+// Puts standard output behind a stream that keeps the reason of its first
+// failed write, for consoleWritten; called once, before the first line.
+void takeConsole();
+
 // Writes complete lines and flushes them.
 void writeConsole(const std::string& lines);
 

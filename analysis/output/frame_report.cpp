@@ -24,7 +24,7 @@ static std::string snapshotsMissing(int64_t missing, const std::string& why) {
     return line + why + "\n";
 }
 
-void reportFrame(const FrameResult& result, bool quiet) {
+void reportFrame(const FrameResult& result, bool quiet, EndingWatch* guard) {
     TotalLinking = 0;
     for (const LinkedPair& p : result.linked)
         if (p.counted) TotalLinking += 1;
@@ -45,7 +45,7 @@ void reportFrame(const FrameResult& result, bool quiet) {
             image.resize(3 * static_cast<size_t>(Nbeads));
             double (*moved)[3] = reinterpret_cast<double (*)[3]>(image.data());
             shiftRing(ringBeads(p.m), ringSize[p.m], p.shift, moved);
-            if (!writeLinkedConfig(p.n, p.m, ringBeads(p.n), moved, why)) ++missing;
+            if (!writeLinkedConfig(p.n, p.m, ringBeads(p.n), moved, why, guard)) ++missing;
         }
     }
     if (missing > 0 && !quiet) {

@@ -7,7 +7,9 @@
 
 // Sets TotalLinking from result, prints one "Ring n .. " line per ring and,
 // while k is 0,
-// writes the snapshot of each linked pair right after its first ring's line;
+// writes the snapshot of each linked pair right after its first ring's line
+// (under guard, ending_signals.h);
 // then the per-frame line "time t= k -> Nlinking = count". Snapshots that
 // cannot be created are one line on standard error, unless quiet.
-void reportFrame(const FrameResult& result, bool quiet);
+struct EndingWatch;
+void reportFrame(const FrameResult& result, bool quiet, EndingWatch* guard);

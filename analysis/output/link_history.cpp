@@ -1,6 +1,7 @@
 #include "link_history.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "line_file.h"
 
@@ -15,7 +16,35 @@ void appendEvent(std::string& s, int64_t frame, int64_t step, const Link& link, 
     s += formed ? " formed\n" : " broken\n";
 }
 
+// Stretches per sorted run of the finished ones: 5.6 MB each.
+constexpr size_t runLength = size_t(1) << 16;
+
+void keepFinished(LinkHistory& h, const LinkStretch& s) {
+    if (!h.keepFinished) return;
+    if (h.finished.empty() || h.finished.back().size() == runLength) {
+        if (!h.finished.empty()) std::sort(h.finished.back().begin(), h.finished.back().end(), stretchBefore);
+        h.finished.emplace_back();
+        h.finished.back().reserve(runLength);
+    }
+    h.finished.back().push_back(s);
+}
+
+void appendStretch(std::string& lines, const LinkStretch& s) {
+    appendLink(lines, s.link);
+    for (const int64_t v : {s.firstFrame, s.firstStep, s.lastFrame, s.lastStep, s.frames}) {
+        lines += ' ';
+        appendInteger(lines, v);
+    }
+    lines += s.atStart ? " 1" : " 0";
+    lines += s.atEnd ? " 1\n" : " 0\n";
+}
+
 }  // namespace
+
+bool stretchBefore(const LinkStretch& a, const LinkStretch& b) {
+    if (a.firstFrame != b.firstFrame) return a.firstFrame < b.firstFrame;
+    return linkBefore(a.link, b.link);
+}
 
 void advanceHistory(LinkHistory& h, int64_t frame, int64_t step, const std::vector<Link>& links, std::string& lines) {
     h.sorted.assign(links.begin(), links.end());
@@ -37,7 +66,7 @@ void advanceHistory(LinkHistory& h, int64_t frame, int64_t step, const std::vect
             ++s.frames;
             h.next.push_back(s);
         } else if (order < 0) {  // gone
-            h.finished.push_back(h.live[i]);
+            keepFinished(h, h.live[i]);
             h.events.push_back({h.live[i++].link, false});
         } else {  // new
             h.next.push_back(LinkStretch{h.sorted[j], frame, step, frame, step, 1, first, false});
@@ -53,23 +82,28 @@ void advanceHistory(LinkHistory& h, int64_t frame, int64_t step, const std::vect
     for (const LinkHistory::Event& e : h.events) appendEvent(lines, frame, step, e.link, e.formed);
 }
 
-void appendLifetimes(LinkHistory& h, std::string& lines) {
-    std::vector<LinkStretch> all = h.finished;
-    for (LinkStretch s : h.live) {
-        s.atEnd = true;
-        all.push_back(s);
+bool writeLifetimes(LinkHistory& h, LineFile& file) {
+    // The runs to merge: the links still there, and the finished ones.
+    for (LinkStretch& s : h.live) s.atEnd = true;
+    std::sort(h.live.begin(), h.live.end(), stretchBefore);
+    if (!h.finished.empty()) std::sort(h.finished.back().begin(), h.finished.back().end(), stretchBefore);
+    using Run = std::pair<const LinkStretch*, const LinkStretch*>;  // next, end
+    std::vector<Run> runs;
+    if (!h.live.empty()) runs.emplace_back(h.live.data(), h.live.data() + h.live.size());
+    for (const std::vector<LinkStretch>& r : h.finished)
+        if (!r.empty()) runs.emplace_back(r.data(), r.data() + r.size());
+    // A heap of the runs by their next stretch. A stretch is one link from
+    // one first frame: the order is total, and the merge gives the lines of
+    // one sort over them all.
+    const auto later = [](const Run& a, const Run& b) { return stretchBefore(*b.first, *a.first); };
+    std::make_heap(runs.begin(), runs.end(), later);
+    while (!runs.empty()) {
+        std::pop_heap(runs.begin(), runs.end(), later);
+        Run& r = runs.back();
+        appendStretch(file.pending, *r.first);
+        if (++r.first == r.second) runs.pop_back();
+        else std::push_heap(runs.begin(), runs.end(), later);
+        if (!writeLinesIfFull(file)) return false;
     }
-    std::sort(all.begin(), all.end(), [](const LinkStretch& a, const LinkStretch& b) {
-        if (a.firstFrame != b.firstFrame) return a.firstFrame < b.firstFrame;
-        return linkBefore(a.link, b.link);
-    });
-    for (const LinkStretch& s : all) {
-        appendLink(lines, s.link);
-        for (const int64_t v : {s.firstFrame, s.firstStep, s.lastFrame, s.lastStep, s.frames}) {
-            lines += ' ';
-            appendInteger(lines, v);
-        }
-        lines += s.atStart ? " 1" : " 0";
-        lines += s.atEnd ? " 1\n" : " 0\n";
-    }
+    return writeLines(file);
 }

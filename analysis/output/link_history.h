@@ -20,8 +20,12 @@ struct LinkStretch {
 
 struct LinkHistory {
     bool started = false;
+    bool keepFinished = true;           // false: only the events are wanted
     std::vector<LinkStretch> live;      // present in the last processed frame, in link order
-    std::vector<LinkStretch> finished;  // broken during the run
+    // Broken during the run, in runs of stretchOrder each sorted as it fills
+    // (no copy of them all is ever made: the lifetimes are merged from the
+    // runs as they are written).
+    std::vector<std::vector<LinkStretch>> finished;
     std::vector<Link> sorted;           // work space
     std::vector<LinkStretch> next;
     struct Event {
@@ -31,6 +35,9 @@ struct LinkHistory {
     std::vector<Event> events;
 };
 
+// The order of the lifetimes: first frame, then link.
+bool stretchBefore(const LinkStretch& a, const LinkStretch& b);
+
 // Takes the links of the next processed frame and appends its events to
 // lines, one "frame step n m lk tx ty tz formed|broken" line each, ordered
 // by (n, m, t), a break before a new link in the same place. The first
@@ -38,7 +45,11 @@ struct LinkHistory {
 void advanceHistory(LinkHistory& history, int64_t frame, int64_t step, const std::vector<Link>& links,
                     std::string& lines);
 
-// Appends one line per stretch of every link seen,
+// Writes to file one line per stretch of every link seen,
 // "n m lk tx ty tz first_frame first_step last_frame last_step frames at_start at_end",
-// ordered by first frame, then link.
-void appendLifetimes(LinkHistory& history, std::string& lines);
+// ordered by first frame, then link, in blocks of whole lines; the links of
+// the last processed frame are censored there (at_end 1). The history is
+// left sorted for it, and no further frame may follow. False, with
+// file.error, when the disk does not take them.
+struct LineFile;
+bool writeLifetimes(LinkHistory& history, LineFile& file);

@@ -14,13 +14,19 @@ bool writeFailed(const LineFile& matrix) {
 
 }  // namespace
 
-bool createMatrixFile(LineFile& matrix, const std::string& dataout) {
+bool openMatrixFile(LineFile& matrix, const std::string& dataout) {
     if (matrixLines == MatrixLines::none) return true;
     const std::string name = "LinkingMatrix_" + dataout;
-    if (!createLineFile(matrix, name)) {
+    if (!openLineFile(matrix, name)) {
         writeConsole("cannot create " + name + ": " + matrix.error + "\n");
         return false;
     }
+    return true;
+}
+
+bool startMatrixFile(LineFile& matrix) {
+    if (matrixLines == MatrixLines::none) return true;
+    if (!startLineFile(matrix)) return writeFailed(matrix);
     matrix.pending = "#time n m lk\n";
     return writeLines(matrix) || writeFailed(matrix);
 }

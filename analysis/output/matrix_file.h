@@ -14,9 +14,12 @@
 enum class MatrixLines { full, linked, none };
 extern MatrixLines matrixLines;
 
-// Creates the file and writes its header; false, with a console line, when
-// it cannot be created or written. Nothing at all for MatrixLines::none.
-bool createMatrixFile(LineFile& matrix, const std::string& dataout);
+// Opens (or creates) the file, leaving what it holds; false, with a console
+// line, when it cannot be. Nothing at all for MatrixLines::none.
+bool openMatrixFile(LineFile& matrix, const std::string& dataout);
+// Empties it and writes its header, once every output is open; false, with
+// a console line, when it cannot be written.
+bool startMatrixFile(LineFile& matrix);
 
 // Appends the frame's N x N lines, flag 1 for the linked pairs of result
 // (n < m), or the lines of the linked pairs alone, in blocks of whole lines;

@@ -5,6 +5,7 @@
 
 #include "cluster_dump.h"
 #include "console.h"
+#include "ending_signals.h"
 #include "line_file.h"
 #include "link_history.h"
 #include "link_network.h"
@@ -20,18 +21,34 @@ std::vector<Link> links;
 LinkNetwork network;
 LinkHistory history;
 std::set<int64_t> dumpedSteps;
+EndingWatch* guard = nullptr;
+
+const char* const lifetimesHeader =
+    "#n m lk tx ty tz first_frame first_step last_frame last_step frames at_start at_end\n";
+
+// The lifetimes as far as the run got, when a signal ends it (called with
+// the guard's lock held, so no frame is under way in the history).
+void lastLifetimes() {
+    if (measureFiles.lifetimes.empty() || lifetimesFile.fd < 0) return;
+    lifetimesFile.pending = lifetimesHeader;
+    writeLifetimes(history, lifetimesFile);
+}
 
 bool failed(const LineFile& f) {
     writeConsole("cannot write " + f.name + ": " + f.error + "\n");
     return false;
 }
 
-bool open(LineFile& f, const std::string& name, const char* header) {
+bool open(LineFile& f, const std::string& name) {
     if (name.empty()) return true;
-    if (!createLineFile(f, name)) {
-        writeConsole("cannot create " + name + ": " + f.error + "\n");
-        return false;
-    }
+    if (openLineFile(f, name)) return true;
+    writeConsole("cannot create " + name + ": " + f.error + "\n");
+    return false;
+}
+
+bool start(LineFile& f, const std::string& name, const char* header) {
+    if (name.empty()) return true;
+    if (!startLineFile(f)) return failed(f);
     f.pending = header;
     return writeLines(f) || failed(f);
 }
@@ -93,7 +110,7 @@ bool writeDump(const FrameStamp& stamp) {
     std::string name = clusterDumpName(measureFiles.clusters, stamp.step);
     // A step seen before (reset_timestep) must not overwrite that frame's dump.
     if (!dumpedSteps.insert(stamp.step).second) name += "-frame" + std::to_string(stamp.frame);
-    return writeClusterDump(name, stamp.step, stamp.low, stamp.high, network);
+    return writeClusterDump(name, stamp.step, stamp.low, stamp.high, network, guard);
 }
 
 }  // namespace
@@ -101,14 +118,34 @@ bool writeDump(const FrameStamp& stamp) {
 bool openMeasurements() {
     const MeasureFiles& m = measureFiles;
     history = LinkHistory();
+    history.keepFinished = !m.lifetimes.empty();  // events alone need the links of the last frame only
     dumpedSteps.clear();
-    return open(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
-           open(networkFile, m.network,
-                "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
-                "percolation image_pairs\n") &&
-           open(valenceFile, m.valence, "#frame step valence rings\n") &&
-           open(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
-           open(lifetimesFile, m.lifetimes, "");  // written when the run ends
+    if (open(pairsFile, m.pairs) && open(networkFile, m.network) && open(valenceFile, m.valence) &&
+        open(eventsFile, m.events) && open(lifetimesFile, m.lifetimes))
+        return true;
+    abandonMeasurements();
+    return false;
+}
+
+void abandonMeasurements() {
+    for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) abandonLineFile(*f);
+}
+
+void guardMeasurements(EndingWatch* watch) {
+    guard = watch;
+    for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) f->guard = watch;
+    if (watch) watch->lastWords = lastLifetimes;
+}
+
+bool startMeasurements() {
+    const MeasureFiles& m = measureFiles;
+    return start(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
+           start(networkFile, m.network,
+                 "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
+                 "percolation image_pairs\n") &&
+           start(valenceFile, m.valence, "#frame step valence rings\n") &&
+           start(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
+           start(lifetimesFile, m.lifetimes, "");  // written when the run ends
 }
 
 bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {
@@ -123,6 +160,8 @@ bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {
     if (!m.network.empty() && !writeNetwork(prefix, result)) return false;
     if (!m.valence.empty() && !writeValence(prefix)) return false;
     if (tracked) {
+        std::unique_lock<std::recursive_mutex> held;
+        if (guard) held = std::unique_lock<std::recursive_mutex>(guard->lock);
         advanceHistory(history, stamp.frame, stamp.step, links, eventsFile.pending);
         if (m.events.empty()) eventsFile.pending.clear();
         else if (!writeLines(eventsFile)) return failed(eventsFile);
@@ -132,11 +171,11 @@ bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {
 
 bool finishMeasurements() {
     bool written = true;
+    std::unique_lock<std::recursive_mutex> held;
+    if (guard) held = std::unique_lock<std::recursive_mutex>(guard->lock);
     if (!measureFiles.lifetimes.empty()) {
-        lifetimesFile.pending =
-            "#n m lk tx ty tz first_frame first_step last_frame last_step frames at_start at_end\n";
-        appendLifetimes(history, lifetimesFile.pending);
-        written = writeLines(lifetimesFile) || failed(lifetimesFile);
+        lifetimesFile.pending = lifetimesHeader;
+        written = writeLifetimes(history, lifetimesFile) || failed(lifetimesFile);
     }
     for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) closeLineFile(*f);
     return written;

@@ -25,9 +25,20 @@ struct FrameStamp {
     double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
 };
 
-// Creates the files asked for (every file but the dumps), with their
-// headers. False, with a console line, when one cannot be created or written.
+// Opens the files asked for (every file but the dumps), creating those that
+// are not there and changing none. False, with a console line, when one
+// cannot be opened; then every file it created is removed again.
 bool openMeasurements();
+// Closes them, removing those that openMeasurements created.
+void abandonMeasurements();
+// Empties them and writes their headers, once every output is open. False,
+// with a console line, when one cannot be written.
+bool startMeasurements();
+
+// From here on the files and dumps are written under watch (null: no more),
+// whose last words are the lifetimes as far as the run got.
+struct EndingWatch;
+void guardMeasurements(EndingWatch* watch);
 
 // The lines (and dump) of one processed frame, written before it returns.
 // False, with a console line, when a file does not take them: what is on

@@ -1,19 +1,19 @@
 #include "snapshot_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "console.h"
 #include "line_file.h"
 #include "run_state.h"
 
-bool writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3], std::string& why) {
+std::string snapshotPrefix(const std::string& dataout) { return "TLink/LinkedConfigs_" + dataout + "-k0_"; }
+
+bool writeLinkedConfig(int n, int m, const double (*first)[3], const double (*second)[3], std::string& why,
+                       EndingWatch* guard) {
     const std::string name = "TLink/LinkedConfigs_" + filename + "-k" + std::to_string(k) + "_" +
                              std::to_string(n) + "-" + std::to_string(m) + ".xyz";
     LineFile file;
-    if (!createLineFile(file, name)) {  // no TLink directory: no snapshots
+    if (!startWholeFile(file, name, guard)) {  // no TLink directory: no snapshots
         why = name + " cannot be created: " + file.error;
         return false;
     }
@@ -33,10 +33,9 @@ bool writeLinkedConfig(int n, int m, const double (*first)[3], const double (*se
         }
     }
     const bool written = writeLines(file);
-    closeLineFile(file);
-    if (written) return true;
+    if (written && finishWholeFile(file)) return true;
     // A snapshot cut short would pass for a whole one: it goes.
-    ::unlink(name.c_str());
+    if (!written) dropWholeFile(file);
     writeConsole("cannot write " + name + ": " + file.error + "; the snapshot is removed\n");
     return true;
 }

@@ -162,9 +162,16 @@ void prepareThreadedDecisions(int threads, bool everyImage) {
         everyImage ? candidateBlock : std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
     settled.reserve(pairCount);
     pending.reserve(pairCount);
+    // Buffers for the threads that can have work and are running: a block
+    // never has more pieces than its pairs times their tiles, and a thread
+    // that cannot be started gets none (--threads 4096 with a few rings).
+    const int tiles = stageTiles(Nbeads);
+    const size_t most = std::max<size_t>(pairCount * static_cast<size_t>(tiles > 4 ? tiles : 1), 1);
+    const int useful = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), most));
+    const int running = 1 + startHelpers(useful - 1);
     // Enough pairs under way that no thread waits for one to be set up, but
     // never more than there are pairs.
-    const size_t slotCount = std::min<size_t>(2 * static_cast<size_t>(threads) + 2, std::max<size_t>(pairCount, 1));
+    const size_t slotCount = std::min<size_t>(2 * static_cast<size_t>(running) + 2, std::max<size_t>(pairCount, 1));
     slots.resize(slotCount);
     for (Slot& s : slots) {
         preparePairWork(s.work, Nbeads);
@@ -172,7 +179,7 @@ void prepareThreadedDecisions(int threads, bool everyImage) {
     }
     queue.ring.resize(slotCount * static_cast<size_t>(stageTiles(Nbeads)));
     freeSlots.reserve(slotCount);
-    scratch.resize(threads);
+    scratch.resize(static_cast<size_t>(running));
     for (TileScratch& s : scratch) prepareScratch(s);
 }
 
@@ -205,5 +212,7 @@ void decideOnThreads(int threads, bool literal, const std::vector<PairCandidate>
     // is decided whole by one thread.
     const int tiles = stageTiles(Nbeads);
     const long pieces = static_cast<long>(pending.size()) * (tiles > 4 ? tiles : 1);
-    if (!pending.empty()) together(decide, static_cast<int>(std::min<long>(threads, pieces)) - 1);
+    // Only threads with buffers of their own take part.
+    const long workers = std::min<long>(std::min<long>(threads, pieces), static_cast<long>(scratch.size()));
+    if (!pending.empty()) together(decide, static_cast<int>(workers) - 1);
 }

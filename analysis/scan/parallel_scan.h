@@ -15,7 +15,8 @@ void measureOnThreads(int threads);
 // thread.
 void decideOnThreads(int threads, bool literal, const std::vector<PairCandidate>& block, std::vector<double>& linking);
 
-// Sizes every buffer of the threaded decisions for `threads` threads and the
-// run's N and Nbeads, once, before the first frame; throws std::bad_alloc
-// when they cannot be had.
+// Sizes every buffer of the threaded decisions for the run's N and Nbeads,
+// once, before the first frame: for as many of `threads` threads as a block
+// of pairs can keep busy and as can be started (they are started here);
+// throws std::bad_alloc when the buffers cannot be had.
 void prepareThreadedDecisions(int threads, bool everyImage);

@@ -55,7 +55,7 @@ void stopHelpers() {
 
 }  // namespace
 
-void together(void (*job)(int), int count) {
+int startHelpers(int count) {
     count = std::max(count, 0);
     if (!helpers) {
         helpers = new Helpers;
@@ -68,6 +68,11 @@ void together(void (*job)(int), int count) {
             break;
         }
     }
+    return std::min(count, static_cast<int>(helpers->threads.size()));
+}
+
+void together(void (*job)(int), int count) {
+    count = startHelpers(count);
     {
         std::lock_guard<std::mutex> held(helpers->lock);
         helpers->job = job;

@@ -8,5 +8,9 @@
 // done without; a count of 0 or less runs job here alone.
 void together(void (*job)(int), int count);
 
+// Starts helpers until `count` of them run (fewer when no more can be
+// started); returns how many of the first `count` run.
+int startHelpers(int count);
+
 // Processors this process may run on (at least 1).
 int availableProcessors();
