@@ -140,6 +140,13 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
                     const TokenRead got = src.next(b, e);
                     ok = got == TokenRead::ok;
                     if (!ok) failure = why(got, TokenStatus::ok, b, e, false, got == TokenRead::error ? src.failureText() : "");
+                    // Any word will do here, but not the item line of what
+                    // follows the records: the frame is cut short there.
+                    else if (e - b >= 5 && *b == 'I' && std::memcmp(b, "ITEM:", 5) == 0) {
+                        ok = false;
+                        failure = quoteToken(b, e) + " begins an item line, not a record";
+                        src.backToItemLine(b, e);
+                    }
                     break;
                 }
             }

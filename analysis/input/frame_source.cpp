@@ -57,7 +57,18 @@ int64_t risingFrames = 0;
 FrameHeader chosen;
 bool chosenHeaderRead = false;
 std::string chosenFailure;
+int64_t chosenNumber = 0;
 bool resync = false;
+
+// A frame whose header was read while looking for a whole copy of a
+// malformed one, and that is not that copy: the next search starts with it.
+struct HeldFrame {
+    bool held = false;
+    FrameHeader header;
+    bool whole = false;
+    std::string why;
+};
+HeldFrame heldFrame;
 
 bool exists(const std::string& path, bool regular) {
     struct stat st;
@@ -142,18 +153,13 @@ Start seekFrame(BufferTokens& t, std::string& stray) {
     }
 }
 
-// Reads through the records of a frame that is passed over.
-void skipRecords(BufferTokens& t, const FrameHeader& h) {
-    ColumnLayout layout;
-    std::string unused;
-    const bool named = !parseAtomsLine(h.atomsLine, layout, unused) || layout.byName;
-    const uint64_t columns = named ? splitWords(h.atomsLine).size() - 2 : 8;
-    uint64_t total = 0;
-    if (__builtin_mul_overflow(static_cast<uint64_t>(h.count), columns, &total)) total = UINT64_MAX;
-    const char* b = nullptr;
-    const char* e = nullptr;
-    for (uint64_t i = 0; i < total; ++i)
-        if (t.next(b, e) != TokenRead::ok) return;
+// Passes over the records of a frame that is not wanted, line by line (a
+// dump writes one record a line), stopping early at a line that begins with
+// ITEM: (the next frame, after a frame cut short). False when fewer lines
+// than records came before it: the frame was cut short.
+bool skipRecords(BufferTokens& t, const FrameHeader& h) {
+    const uint64_t count = static_cast<uint64_t>(h.count);
+    return t.skipLinesBeforeItem(count) == count;
 }
 
 std::string notThere(int64_t f, const std::string& next) {
@@ -166,54 +172,77 @@ std::string notThere(int64_t f, const std::string& next) {
     return line + "\n";
 }
 
-bool chooseInFiles(int64_t f, FrameChoice& choice) {
-    const int64_t target = f * deltaT;
+// Finds frame number f. With copyOf, f's frame was chosen and found
+// malformed, its step not counted as seen: a whole copy at that step before
+// any later step (the frames a restart writes again after a run killed
+// part-way) is chosen in its place; a frame at another rising step is held
+// for the next frame number, and false is returned.
+bool chooseInFiles(int64_t f, FrameChoice& choice, bool copyOf = false) {
+    const int64_t target = copyOf ? chosen.timestep : f * deltaT;
     for (;;) {
-        if (!fileOpen) {
-            if (nextFile == files.size()) {
-                choice.lines += notThere(f, "");
-                return false;
-            }
-            std::string reason;
-            const std::string& name = files[nextFile++];
-            if (!openFile(name, reason)) {
-                choice.lines += "file " + name + " cannot be opened: " + reason + "\n";
-                continue;
-            }
-        }
-        BufferTokens& t = *tokens;
-        std::string stray;
-        const Start start = seekFrame(t, stray);
-        resync = false;
-        if (start == Start::end) {
-            if (t.failed && !failureShown) reportMalformed(choice, t.failureText());
-            choice.lines += leaveFile();
-            continue;
-        }
-        if (start == Start::stray) {
-            reportMalformed(choice, "the frame starts with " + quoteLine(stray) + ", not ITEM: TIMESTEP");
-            resync = true;
-            continue;
-        }
         FrameHeader h;
         std::string why;
-        ReadRules rules;
-        rules.wholeTimestep = true;
-        const bool whole = readFrameHeader(t, rules, h, why);
-        if (!h.timestepRead) {
-            reportMalformed(choice, why);
-            resync = true;
-            continue;
+        bool whole = false;
+        if (heldFrame.held) {
+            h = heldFrame.header;
+            whole = heldFrame.whole;
+            why = heldFrame.why;
+            heldFrame = HeldFrame();
+        } else {
+            if (!fileOpen) {
+                if (nextFile == files.size()) {
+                    if (!copyOf) choice.lines += notThere(f, "");
+                    return false;
+                }
+                std::string reason;
+                const std::string& name = files[nextFile++];
+                if (!openFile(name, reason)) {
+                    choice.lines += "file " + name + " cannot be opened: " + reason + "\n";
+                    continue;
+                }
+            }
+            BufferTokens& t = *tokens;
+            std::string stray;
+            const Start start = seekFrame(t, stray);
+            resync = false;
+            if (start == Start::end) {
+                if (t.failed && !failureShown) reportMalformed(choice, t.failureText());
+                choice.lines += leaveFile();
+                continue;
+            }
+            if (start == Start::stray) {
+                reportMalformed(choice, "the frame starts with " + quoteLine(stray) + ", not ITEM: TIMESTEP");
+                resync = true;
+                continue;
+            }
+            ReadRules rules;
+            rules.wholeTimestep = true;
+            rules.framesFollow = true;
+            whole = readFrameHeader(t, rules, h, why);
+            if (!h.timestepRead) {
+                reportMalformed(choice, why);
+                resync = true;
+                continue;
+            }
+            ++framesFound;
         }
-        ++framesFound;
         const int64_t step = h.timestep;
-        bool wanted = false;
+        bool wanted = false, counted = false;
         if (!steps.empty() && step <= steps.back()) {
             if (std::binary_search(steps.begin(), steps.end(), step)) ++repeated;
             else ++goingBack;
+        } else if (copyOf && (step > target || (deltaT == 0 && step != target))) {
+            heldFrame.held = true;
+            heldFrame.header = h;
+            heldFrame.whole = whole;
+            heldFrame.why = why;
+            return false;
         } else {
             steps.push_back(step);
-            if (deltaT > 0) {
+            counted = true;
+            if (copyOf) {
+                wanted = step == target;
+            } else if (deltaT > 0) {
                 if (step > target) {
                     choice.lines += notThere(f, "the next frame is at step " + std::to_string(step) + " in " + fileName);
                     return false;
@@ -224,13 +253,19 @@ bool chooseInFiles(int64_t f, FrameChoice& choice) {
             }
         }
         if (!wanted) {
-            if (whole) skipRecords(t, h);
-            else resync = true;
+            // A frame cut short does not count as seen: a whole copy of it
+            // may follow.
+            const bool cut = !whole || !skipRecords(*tokens, h);
+            if (cut) {
+                if (counted) steps.pop_back();
+                resync = true;
+            }
             continue;
         }
         chosen = h;
         chosenHeaderRead = whole;
         chosenFailure = why;
+        chosenNumber = f;
         choice.file = fileName;
         choice.lines += fileName + " step " + std::to_string(step) + "\n";
         return true;
@@ -258,6 +293,7 @@ static bool settleSource(const std::string& datain, int32_t kstart, int32_t dt, 
     nextFile = 0;
     steps.clear();
     risingFrames = 0;
+    heldFrame = HeldFrame();
     if (datain.find('*') != std::string::npos) {
         form = SourceForm::pattern;
         if (!expandPattern(datain, files, reason)) return false;
@@ -315,13 +351,21 @@ bool stageChosenFrame(FrameHeader& header, std::string& reason) {
     if (!ok) reason = chosenFailure;
     else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none);
     header = chosen;
-    // A frame broken off part-way: the next one is found by its first line.
+    // A frame broken off part-way: the next one is found by its first line,
+    // and its step does not count as seen.
     if (!ok) {
         resync = true;
         fileReported = true;
         if (tokens->failed) failureShown = true;
+        if (!steps.empty() && steps.back() == chosen.timestep) steps.pop_back();
     }
     return ok;
+}
+
+bool chooseCopy(FrameChoice& choice) {
+    choice = FrameChoice();
+    if (form == SourceForm::stem) return false;
+    return chooseInFiles(chosenNumber, choice, true);
 }
 
 std::string closeFrameSource() {

@@ -48,6 +48,12 @@ bool chooseFrame(int64_t f, FrameChoice& choice);
 // the frame's TIMESTEP and box bounds as read.
 bool readChosenFrame(FrameHeader& header, std::string& reason);
 
+// After the chosen frame was found malformed (stageChosenFrame false), in a
+// pattern or a trajectory file: a whole copy of it at the same step, before
+// any later frame (a restart's), chosen in its place; false when none comes
+// first (the frame after it is then kept for the next frame number).
+bool chooseCopy(FrameChoice& choice);
+
 // The same into the staging tables only (commitStagedFrame makes it the
 // current frame): the frame under scan stays as it is meanwhile.
 bool stageChosenFrame(FrameHeader& header, std::string& reason);

@@ -32,12 +32,17 @@ void intake(int64_t index, FrameIn& in) {
     in.lines = std::move(choice.lines);
     if (!there) return;
     std::string reason;
-    if (!stageChosenFrame(in.header, reason)) {
+    while (!stageChosenFrame(in.header, reason)) {
         // Results from a frame that was not read in full would be wrong:
-        // it is reported and the run goes on with the next frame.
+        // it is reported and the run goes on with the next frame, unless a
+        // whole copy of it follows (a restart after a run killed part-way).
         in.lines += "file " + choice.file + " is malformed: " + reason + "\n";
-        in.state = Intake::malformed;
-        return;
+        const bool copy = chooseCopy(choice);
+        in.lines += choice.lines;
+        if (!copy) {
+            in.state = Intake::malformed;
+            return;
+        }
     }
     in.state = Intake::staged;
 }
