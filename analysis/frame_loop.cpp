@@ -67,6 +67,7 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
         FrameIn frame;
         takeFrame(k, frame);
         writeConsole(frame.lines);
+        writeFrameWarnings(frame);
         if (frame.state == Intake::absent) break;
         if (frame.state == Intake::malformed) continue;
         commitStagedFrame();

@@ -208,6 +208,7 @@ bool writeInOrder(Window& w, LineFile& matrix) {
         Slot& s = w.slots.front();
         if (!consoleWritten()) return false;
         writeConsole(s.in.lines);
+        writeFrameWarnings(s.in);
         if (s.in.state == Intake::staged) {
             // The frame's own coordinates, where its outputs write them.
             const Tables held = current();

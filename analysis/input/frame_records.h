@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "bond_unwrap.h"
@@ -43,9 +45,19 @@ inline std::vector<HeldBead>& heldBeads() {
     return beads;
 }
 
+// Ring atoms that a frame gives more than once: slot -> records beyond the
+// first. Each record is still read as any other (the last one gives the
+// position, every one adds its share to the centre); the reader warns.
+struct RecordTally {
+    std::unordered_map<int64_t, int64_t> extra;
+};
+
 // Puts u into the slot, and its share into its ring's centre unless the
 // centres are summed after unwrapping.
-inline void placeBead(int64_t slot, const double* u, bool centres) {
+inline void placeBead(int64_t slot, const double* u, bool centres, RecordTally& tally) {
+    uint8_t& mark = beadMarks[static_cast<size_t>(slot)];
+    if (mark & beadInFrame) ++tally.extra[slot];
+    else mark = static_cast<uint8_t>(mark | beadInFrame);
     const int64_t ring = slot / Nbeads;
     double* to = stagedPosition[static_cast<size_t>(slot)];
     const double share = ringRule == RingRule::byId ? static_cast<double>(Nbeads) : static_cast<double>(ringSize[ring]);
@@ -69,7 +81,8 @@ inline bool slotById(int64_t id, int64_t r, int64_t count, int64_t& slot, std::s
 }
 
 template <class Source>
-bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordBox& box, std::string& reason) {
+bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordBox& box, RecordTally& tally,
+                           std::string& reason) {
     std::string failure;
     static const char* const fieldName[8] = {"id", "type", "x", "y", "z", "ix", "iy", "iz"};
     const int64_t count = header.count;
@@ -100,7 +113,7 @@ bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordB
                 return false;
             }
         }
-        placeBead(slot, u, true);
+        placeBead(slot, u, true, tally);
     }
     return true;
 }
@@ -119,7 +132,7 @@ inline void positionOf(Coordinates kind, const double* p, const double* image, c
 
 template <class Source>
 bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout& layout, const RecordBox& box,
-                      bool centres, std::string& reason) {
+                      bool centres, RecordTally& tally, std::string& reason) {
     std::string failure;
     const int64_t count = header.count;
     const size_t columns = layout.names.size();
@@ -190,13 +203,49 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
             }
         }
         if (firstOfMolecules) heldBeads().push_back(HeldBead{id, {u[0], u[1], u[2]}});
-        else placeBead(slot, u, centres);
+        else placeBead(slot, u, centres, tally);
     }
     if (firstOfMolecules) {
         if (!ringsFromMolecules(moleculeAtoms(), reason)) return false;
-        for (const HeldBead& b : heldBeads()) placeBead(slotOfAtom(b.id), b.u, centres);
+        for (const HeldBead& b : heldBeads()) placeBead(slotOfAtom(b.id), b.u, centres, tally);
     }
     return true;
+}
+
+// False, with the reason, when a bead of a ring has no coordinates: no
+// frame read in full so far, nor the one just staged, has given it (a ring
+// beyond the frames' rings, an id the dump does not hold). Such a ring
+// would sit at the origin and be found linked to anything around it.
+inline bool everyBeadGiven(std::string& reason) {
+    int64_t first = -1, missing = 0;
+    for (int n = 0; n < N; ++n) {
+        const int64_t base = static_cast<int64_t>(n) * Nbeads;
+        for (int32_t j = 0; j < ringSize[n]; ++j)
+            if ((beadMarks[static_cast<size_t>(base + j)] & (beadInFrame | beadGiven)) == 0) {
+                if (first < 0) first = base + j;
+                ++missing;
+            }
+    }
+    if (missing == 0) return true;
+    reason = "ring " + std::to_string(first / Nbeads) + ", bead " + std::to_string(first % Nbeads) + " (atom id " +
+             std::to_string(atomOfSlot(first)) + ") is in no frame read so far";
+    if (missing > 1) reason += " (nor are " + std::to_string(missing - 1) + " other beads)";
+    return false;
+}
+
+// The ring atoms given more than once, for the warning: their count, then
+// the first few ids with their numbers of records.
+inline std::string repeatedAtoms(const RecordTally& tally) {
+    std::vector<std::pair<int64_t, int64_t>> ids;  // atom id, records
+    for (const auto& e : tally.extra) ids.emplace_back(atomOfSlot(e.first), e.second + 1);
+    std::sort(ids.begin(), ids.end());
+    std::string text = std::to_string(ids.size()) + (ids.size() == 1 ? " ring atom id occurs" : " ring atom ids occur") +
+                       " more than once:";
+    for (size_t i = 0; i < ids.size() && i < 5; ++i)
+        text += (i ? ", " : " ") + std::string("id ") + std::to_string(ids[i].first) + " (" +
+                std::to_string(ids[i].second) + " records)";
+    if (ids.size() > 5) text += ", ...";
+    return text;
 }
 
 // Whether the input after the frame's last record came through whole, when
@@ -239,7 +288,8 @@ inline bool tiltOf(const std::string& rest, double& tilt) {
 // the reason naming the header line or record, when the frame cannot be
 // read completely.
 template <class Source>
-bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false) {
+bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false,
+                    std::string* repeated = nullptr) {
     using namespace frame_layout;
     // An atoms line cut off by the end of the input names no columns: the
     // records, if any were meant, are not there either.
@@ -288,13 +338,16 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
     // coordinates from the last frame read in full.
     if (N > 0) std::memcpy(stagedPosition, position, sizeof(double) * 3 * static_cast<size_t>(N) * Nbeads);
     for (int n = 0; n < N; ++n) stagedCentre[n][0] = stagedCentre[n][1] = stagedCentre[n][2] = 0;
+    const size_t rows = static_cast<size_t>(N) * static_cast<size_t>(Nbeads);
+    for (size_t i = 0; i < rows; ++i) beadMarks[i] = static_cast<uint8_t>(beadMarks[i] & ~beadInFrame);
+    RecordTally tally;
     const bool alongBonds = layout.byName && (layout.coordinates == Coordinates::wrapped ||
                                               layout.coordinates == Coordinates::scaledWrapped);
     const bool building = ringRule == RingRule::byMolecule && !ringsKnown();
     moleculeAtoms().clear();
     heldBeads().clear();
-    bool ok = layout.byName ? readNamedRecords(src, header, layout, box, !alongBonds, reason)
-                            : readPositionalRecords(src, header, box, reason);
+    bool ok = layout.byName ? readNamedRecords(src, header, layout, box, !alongBonds, tally, reason)
+                            : readPositionalRecords(src, header, box, tally, reason);
     // Wrapped positions alone: each ring unwrapped along its bonds, its
     // centre then summed bead by bead.
     if (ok && alongBonds) ok = unwrapAlongBonds(box.length, box.periodic, reason);
@@ -305,6 +358,7 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
     }
     // Along an axis that is not periodic no ring is moved to another image.
     for (int a = 0; a < 3; ++a) stagedLength[a] = box.periodic[a] ? box.length[a] : 0;
+    if (repeated) *repeated = tally.extra.empty() ? std::string() : repeatedAtoms(tally);
     return true;
 }
 

@@ -336,12 +336,13 @@ bool readChosenFrame(FrameHeader& header, std::string& reason) {
     return true;
 }
 
-bool stageChosenFrame(FrameHeader& header, std::string& reason) {
+bool stageChosenFrame(FrameHeader& header, std::string& reason, std::string* repeated) {
     if (form == SourceForm::stem) {
         ReadRules rules;
         rules.toTheEnd = input.compression != Compression::none;
         const bool ok = readFrameHeader(*tokens, rules, header, reason) &&
-                        stageFrameBody(*tokens, header, reason, rules.toTheEnd);
+                        stageFrameBody(*tokens, header, reason, rules.toTheEnd, repeated) &&
+                        frame_layout::everyBeadGiven(reason);
         closeInputFile(input);
         tokens.reset();
         fileOpen = false;
@@ -349,7 +350,8 @@ bool stageChosenFrame(FrameHeader& header, std::string& reason) {
     }
     bool ok = chosenHeaderRead;
     if (!ok) reason = chosenFailure;
-    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none);
+    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none, repeated) &&
+              frame_layout::everyBeadGiven(reason);
     header = chosen;
     // A frame broken off part-way: the next one is found by its first line,
     // and its step does not count as seen.

@@ -56,7 +56,9 @@ bool chooseCopy(FrameChoice& choice);
 
 // The same into the staging tables only (commitStagedFrame makes it the
 // current frame): the frame under scan stays as it is meanwhile.
-bool stageChosenFrame(FrameHeader& header, std::string& reason);
+// repeated, when given, is set to what repeatedAtoms says of ring atoms that
+// the frame gives more than once (empty when none is).
+bool stageChosenFrame(FrameHeader& header, std::string& reason, std::string* repeated = nullptr);
 
 // Lines on the file still open at the end of the run (its frames passed
 // over so far); closes it.

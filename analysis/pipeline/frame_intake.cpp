@@ -1,6 +1,7 @@
 #include "frame_intake.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <thread>
@@ -31,8 +32,8 @@ void intake(int64_t index, FrameIn& in) {
     const bool there = chooseFrame(in.frameNumber, choice);
     in.lines = std::move(choice.lines);
     if (!there) return;
-    std::string reason;
-    while (!stageChosenFrame(in.header, reason)) {
+    std::string reason, repeated;
+    while (!stageChosenFrame(in.header, reason, &repeated)) {
         // Results from a frame that was not read in full would be wrong:
         // it is reported and the run goes on with the next frame, unless a
         // whole copy of it follows (a restart after a run killed part-way).
@@ -45,6 +46,12 @@ void intake(int64_t index, FrameIn& in) {
         }
     }
     in.state = Intake::staged;
+    // Every copy of a repeated record is read as specified, but the ring's
+    // centre then holds too many shares and may pick the wrong image.
+    if (!repeated.empty())
+        in.warnings = "catenscan: warning: frame " + std::to_string(in.frameNumber) + " (" + choice.file +
+                      (frameSourceForm() == SourceForm::stem ? "" : " step " + std::to_string(in.header.timestep)) +
+                      "): " + repeated + "; every record is read, the last giving the position\n";
 }
 
 void join() {
@@ -55,6 +62,12 @@ void join() {
 }
 
 }  // namespace
+
+void writeFrameWarnings(const FrameIn& in) {
+    if (in.warnings.empty()) return;
+    std::fwrite(in.warnings.data(), 1, in.warnings.size(), stderr);
+    std::fflush(stderr);
+}
 
 void takeFrame(int64_t index, FrameIn& in) {
     if (reading) {

@@ -23,8 +23,12 @@ struct FrameIn {
     int64_t frameNumber = 0;  // Kstart + k
     Intake state = Intake::absent;
     std::string lines;        // console lines before the frame's results
+    std::string warnings;     // lines for standard error (writeFrameWarnings)
     FrameHeader header;       // TIMESTEP and box bounds as read
 };
+
+// Writes the frame's warnings to standard error (with its console lines).
+void writeFrameWarnings(const FrameIn& in);
 
 // Frame k: the one read ahead for it, else read now on this thread.
 void takeFrame(int64_t index, FrameIn& in);
