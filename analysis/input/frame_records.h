@@ -29,21 +29,22 @@ struct RecordBox {
     bool periodic[3] = {true, true, true};
 };
 
-// An atom of a ring molecule in the first frame of --rings mol, kept until
-// the rings are known.
+// The ring atoms of the first frame of --rings mol, held until the rings
+// are known: each atom once, in file order of its first record, with the
+// position of that record, of its last, and the sum of those after the first
+// (a record given more than once); at most Nbeads atoms a molecule, so what
+// is held stays within N x Nbeads atoms whatever the frame holds.
 struct HeldBead {
     int64_t id;
-    double u[3];
+    double first[3], last[3], later[3];
+    int64_t records;
 };
-
-inline std::vector<MoleculeAtom>& moleculeAtoms() {
-    static std::vector<MoleculeAtom> atoms;
-    return atoms;
-}
-inline std::vector<HeldBead>& heldBeads() {
-    static std::vector<HeldBead> beads;
-    return beads;
-}
+struct HeldMolecules {
+    std::vector<MoleculeAtom> atoms;
+    std::vector<HeldBead> beads;  // beads[i] is atoms[i] (before atoms is sorted)
+    std::unordered_map<int64_t, size_t> index;  // atom id -> its place
+    std::vector<int64_t> size;  // atoms held per molecule
+};
 
 // Ring atoms that a frame gives more than once: slot -> records beyond the
 // first. Each record is still read as any other (the last one gives the
@@ -137,6 +138,8 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
     const int64_t count = header.count;
     const size_t columns = layout.names.size();
     const bool firstOfMolecules = ringRule == RingRule::byMolecule && !ringsKnown();
+    HeldMolecules held;
+    if (firstOfMolecules) held.size.assign(static_cast<size_t>(N), 0);
     for (int64_t r = 0; r < count; ++r) {
         int64_t id = 0, mol = 0;
         double p[3] = {0, 0, 0}, image[3] = {0, 0, 0};
@@ -177,7 +180,21 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
         if (ringRule == RingRule::byId) {
             if (!slotById(id, r, count, slot, reason)) return false;
         } else if (firstOfMolecules) {
-            if (ringMolecule) moleculeAtoms().push_back(MoleculeAtom{mol, id});
+            if (ringMolecule) {
+                const auto found = held.index.find(id);
+                if (found != held.index.end()) {
+                    const int64_t was = held.atoms[found->second].mol;
+                    if (was != mol) {
+                        reason = "atom id " + std::to_string(id) + " is in two molecules";
+                        return false;
+                    }
+                } else if (held.size[static_cast<size_t>(mol - 1)] == Nbeads) {
+                    reason = "ring " + std::to_string(mol - 1) + " (molecule " + std::to_string(mol) +
+                             ") has more than Nbeads = " + std::to_string(Nbeads) + " beads: " + recordName(r, count) +
+                             " (atom id " + std::to_string(id) + ") is its atom " + std::to_string(Nbeads + 1);
+                    return false;
+                }
+            }
         } else {
             slot = slotOfAtom(id);
             if (ringRule == RingRule::byMolecule) {
@@ -202,12 +219,41 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
                 return false;
             }
         }
-        if (firstOfMolecules) heldBeads().push_back(HeldBead{id, {u[0], u[1], u[2]}});
-        else placeBead(slot, u, centres, tally);
+        if (!firstOfMolecules) {
+            placeBead(slot, u, centres, tally);
+            continue;
+        }
+        const auto found = held.index.find(id);
+        if (found == held.index.end()) {
+            held.index.emplace(id, held.beads.size());
+            held.atoms.push_back(MoleculeAtom{mol, id});
+            held.beads.push_back(HeldBead{id, {u[0], u[1], u[2]}, {u[0], u[1], u[2]}, {0, 0, 0}, 1});
+            ++held.size[static_cast<size_t>(mol - 1)];
+        } else {
+            HeldBead& b = held.beads[found->second];
+            for (int a = 0; a < 3; ++a) {
+                b.last[a] = u[a];
+                b.later[a] += u[a];
+            }
+            ++b.records;
+        }
     }
     if (firstOfMolecules) {
-        if (!ringsFromMolecules(moleculeAtoms(), reason)) return false;
-        for (const HeldBead& b : heldBeads()) placeBead(slotOfAtom(b.id), b.u, centres, tally);
+        if (!ringsFromMolecules(held.atoms, reason)) return false;
+        for (const HeldBead& b : held.beads) {
+            const int64_t slot = slotOfAtom(b.id);
+            placeBead(slot, b.first, centres, tally);
+            if (b.records == 1) continue;
+            // The later records of an atom given more than once: the last
+            // gives the position, each adds its share to the centre.
+            tally.extra[slot] += b.records - 1;
+            const int64_t ring = slot / Nbeads;
+            const double share = static_cast<double>(ringSize[ring]);
+            for (int a = 0; a < 3; ++a) {
+                stagedPosition[static_cast<size_t>(slot)][a] = b.last[a];
+                if (centres) stagedCentre[ring][a] += b.later[a] / share;
+            }
+        }
     }
     return true;
 }
@@ -344,8 +390,6 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
     const bool alongBonds = layout.byName && (layout.coordinates == Coordinates::wrapped ||
                                               layout.coordinates == Coordinates::scaledWrapped);
     const bool building = ringRule == RingRule::byMolecule && !ringsKnown();
-    moleculeAtoms().clear();
-    heldBeads().clear();
     bool ok = layout.byName ? readNamedRecords(src, header, layout, box, !alongBonds, tally, reason)
                             : readPositionalRecords(src, header, box, tally, reason);
     // Wrapped positions alone: each ring unwrapped along its bonds, its
