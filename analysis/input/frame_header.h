@@ -57,6 +57,17 @@ inline bool runsOnIntoOtherNumber(const char* b, const char* stop, const char* e
 // 36, 3 or 0 records from a file that means another number).
 enum class NumberRead { whole, leading, count };
 
+// Why a number could not be read; the input goes back to a next frame's
+// ITEM: line that the token may be (kept out of line: the reading of
+// numbers stays small enough to inline its token source).
+template <class Source>
+[[gnu::noinline, gnu::cold]] void numberFailed(Source& src, TokenRead got, TokenStatus status, const char* b,
+                                               const char* e, const char* tokenEnd, bool integer,
+                                               std::string& failure) {
+    failure = why(got, status, b, e, integer, got == TokenRead::error ? src.failureText() : std::string());
+    if (got == TokenRead::ok) src.backToItemLine(b, tokenEnd);
+}
+
 // Reads the next token as an integer (int64_t) or a real (double).
 template <NumberRead how, class Source, class Number>
 bool readNumber(Source& src, Number& value, std::string& failure) {
@@ -83,8 +94,7 @@ bool readNumber(Source& src, Number& value, std::string& failure) {
             e = stop;
         }
     }
-    failure = why(got, status, b, e, integer, got == TokenRead::error ? src.failureText() : std::string());
-    if (got == TokenRead::ok) src.backToItemLine(b, tokenEnd);
+    numberFailed(src, got, status, b, e, tokenEnd, integer, failure);
     return false;
 }
 
