@@ -153,13 +153,13 @@ Start seekFrame(BufferTokens& t, std::string& stray) {
     }
 }
 
-// Passes over the records of a frame that is not wanted, line by line (a
-// dump writes one record a line), stopping early at a line that begins with
-// ITEM: (the next frame, after a frame cut short). False when fewer lines
-// than records came before it: the frame was cut short.
+// Passes over the records of a frame that is not wanted, line by line up to
+// the next line that begins with ITEM: (the next frame's first line,
+// whether or not this frame was cut short, and however its records are laid
+// out on lines). False when fewer lines than records came before it: a
+// dump writes one record a line, so the frame was cut short.
 bool skipRecords(BufferTokens& t, const FrameHeader& h) {
-    const uint64_t count = static_cast<uint64_t>(h.count);
-    return t.skipLinesBeforeItem(count) == count;
+    return t.skipLinesBeforeItem(UINT64_MAX) >= static_cast<uint64_t>(h.count);
 }
 
 std::string notThere(int64_t f, const std::string& next) {

@@ -46,7 +46,7 @@ void intake(int64_t index, FrameIn& in) {
         }
     }
     in.state = Intake::staged;
-    // Every copy of a repeated record is read as specified, but the ring's
+    // Every copy of a repeated record is read as any record is, but the ring's
     // centre then holds too many shares and may pick the wrong image.
     if (!repeated.empty())
         in.warnings = "catenscan: warning: frame " + std::to_string(in.frameNumber) + " (" + choice.file +

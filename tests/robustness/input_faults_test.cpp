@@ -228,7 +228,7 @@ std::vector<Case> cases() {
         {"TopologyIdsNotInTheDump", {{"f0", frame(0)}, {"rings.data", topologyWithAtoms21To24()}},
          {"f", "t", "1", "2", "4", "0", "1000", "--topology", "rings.data"}, "",
          "file f0 is malformed: ring 1, bead 0 (atom id 21) is in no frame read so far (nor are 3 other beads)", "", ""},
-        // A record given a thousand times: read as specified (ring 1's centre
+        // A record given a thousand times: read as any record is (ring 1's centre
         // holds a thousand shares of atom 6, so ring 1 is tested at another
         // image and found unlinked), with a warning that says so.
         {"RecordRepeated", {{"f0", gzipText(frameOf(0, sixRepeated), 9)}}, {"f", "t", "1", "2", "4", "0", "1000"}, "0@f0:0", "",
