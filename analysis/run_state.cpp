@@ -24,6 +24,7 @@ double TotalLinking = 0;
 double (*stagedPosition)[3] = nullptr;
 double (*stagedCentre)[3] = nullptr;
 double stagedLength[3] = {0, 0, 0};
+uint8_t* beadMarks = nullptr;
 
 size_t tableBytes(int64_t rings, int64_t beads) {
     if (rings < 0 || beads < 0) return 0;
@@ -51,8 +52,10 @@ bool allocateTables() {
     delete[] COMRing;
     delete[] stagedCentre;
     delete[] ringSize;
+    delete[] beadMarks;
     position = stagedPosition = COMRing = stagedCentre = nullptr;
     ringSize = nullptr;
+    beadMarks = nullptr;
     const size_t rows = static_cast<size_t>(N) * static_cast<size_t>(Nbeads);
     const size_t rings = static_cast<size_t>(N);
     const size_t bytes = tableBytes(N, Nbeads);
@@ -62,7 +65,8 @@ bool allocateTables() {
     COMRing = new (std::nothrow) double[rings > 0 ? rings : 1][3]();
     stagedCentre = new (std::nothrow) double[rings > 0 ? rings : 1][3]();
     ringSize = new (std::nothrow) int32_t[rings > 0 ? rings : 1];
-    if (!position || !stagedPosition || !COMRing || !stagedCentre || !ringSize) return false;
+    beadMarks = new (std::nothrow) uint8_t[rows > 0 ? rows : 1]();
+    if (!position || !stagedPosition || !COMRing || !stagedCentre || !ringSize || !beadMarks) return false;
     for (size_t n = 0; n < rings; ++n) ringSize[n] = Nbeads;
     return true;
 }
@@ -73,4 +77,6 @@ void commitStagedFrame() {
     Lx = stagedLength[0];
     Ly = stagedLength[1];
     Lz = stagedLength[2];
+    const size_t rows = static_cast<size_t>(N) * static_cast<size_t>(Nbeads);
+    for (size_t i = 0; i < rows; ++i) beadMarks[i] = static_cast<uint8_t>(beadMarks[i] | ((beadMarks[i] & beadInFrame) << 1));
 }

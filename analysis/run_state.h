@@ -50,3 +50,10 @@ extern double (*stagedPosition)[3];
 extern double (*stagedCentre)[3];
 extern double stagedLength[3];
 void commitStagedFrame();
+
+// One byte a bead slot: whether the frame being read gave the bead, and
+// whether a frame read in full has given it (a bead no frame has given has
+// no coordinates at all). commitStagedFrame carries the first over into
+// the second.
+constexpr uint8_t beadInFrame = 1, beadGiven = 2;
+extern uint8_t* beadMarks;

@@ -57,6 +57,17 @@ inline bool runsOnIntoOtherNumber(const char* b, const char* stop, const char* e
 // 36, 3 or 0 records from a file that means another number).
 enum class NumberRead { whole, leading, count };
 
+// Why a number could not be read; the input goes back to a next frame's
+// ITEM: line that the token may be (kept out of line: the reading of
+// numbers stays small enough to inline its token source).
+template <class Source>
+[[gnu::noinline, gnu::cold]] void numberFailed(Source& src, TokenRead got, TokenStatus status, const char* b,
+                                               const char* e, const char* tokenEnd, bool integer,
+                                               std::string& failure) {
+    failure = why(got, status, b, e, integer, got == TokenRead::error ? src.failureText() : std::string());
+    if (got == TokenRead::ok) src.backToItemLine(b, tokenEnd);
+}
+
 // Reads the next token as an integer (int64_t) or a real (double).
 template <NumberRead how, class Source, class Number>
 bool readNumber(Source& src, Number& value, std::string& failure) {
@@ -64,6 +75,7 @@ bool readNumber(Source& src, Number& value, std::string& failure) {
     const char* b = nullptr;
     const char* e = nullptr;
     const TokenRead got = src.next(b, e);
+    const char* const tokenEnd = e;
     TokenStatus status = TokenStatus::notNumber;
     if (got == TokenRead::ok) {
         const char* stop = e;
@@ -82,7 +94,7 @@ bool readNumber(Source& src, Number& value, std::string& failure) {
             e = stop;
         }
     }
-    failure = why(got, status, b, e, integer, got == TokenRead::error ? src.failureText() : std::string());
+    numberFailed(src, got, status, b, e, tokenEnd, integer, failure);
     return false;
 }
 
@@ -104,6 +116,22 @@ bool skipHeaderLine(Source& src, const char* item, std::string& reason, std::str
     return false;
 }
 
+// Whether the item line about to be skipped is the first line of another
+// frame: the frame was cut short before it.
+template <class Source>
+bool nextFrameComes(Source& src, const char* item, std::string& reason) {
+    if constexpr (std::is_same<Source, BufferTokens>::value) {
+        if (src.midLine || !src.lineBegins("ITEM: TIMESTEP", 14)) return false;
+        reason = std::string(item) + ": the frame is cut short (ITEM: TIMESTEP of the next frame comes first)";
+        return true;
+    } else {
+        (void)src;
+        (void)item;
+        (void)reason;
+        return false;
+    }
+}
+
 }  // namespace frame_layout
 
 // How a frame is read. The frames of a pattern or a trajectory file are
@@ -111,9 +139,13 @@ bool skipHeaderLine(Source& src, const char* item, std::string& reason, std::str
 // data is checked whole only at its end (gzip's CRC-32, zstd's checksum):
 // with toTheEnd, a frame followed by nothing but blank lines is taken only
 // once its data has come through to that end.
+// With framesFollow (frames one after another in a file), an item line of
+// the header that is the next frame's ITEM: TIMESTEP ends the frame as cut
+// short, and the next frame is read from that line.
 struct ReadRules {
     bool wholeTimestep = false;
     bool toTheEnd = false;
+    bool framesFollow = false;
 };
 
 // What a frame's header says.
@@ -145,6 +177,7 @@ bool readFrameHeader(Source& src, const ReadRules& rules, FrameHeader& header, s
     header.timestepRead = true;
     if (!skipHeaderLine(src, "timestep", reason)) return false;
 
+    if (rules.framesFollow && nextFrameComes(src, "atom count", reason)) return false;
     if (!skipHeaderLine(src, "atom count", reason)) return false;  // ITEM: NUMBER OF ATOMS
     int64_t count = 0;
     if (!readNumber<NumberRead::count>(src, count, failure)) { reason = "atom count: " + failure; return false; }
@@ -152,6 +185,7 @@ bool readFrameHeader(Source& src, const ReadRules& rules, FrameHeader& header, s
     header.count = count;
     if (!skipHeaderLine(src, "atom count", reason)) return false;
 
+    if (rules.framesFollow && nextFrameComes(src, "box bounds", reason)) return false;
     if (!skipHeaderLine(src, "box bounds", reason, &header.boxLine)) return false;  // ITEM: BOX BOUNDS ...
     static const char* const axis[3] = {"x bounds", "y bounds", "z bounds"};
     for (int a = 0; a < 3; ++a) {
@@ -167,6 +201,7 @@ bool readFrameHeader(Source& src, const ReadRules& rules, FrameHeader& header, s
     }
 
     // ITEM: ATOMS id type x y z ix iy iz, or other columns.
+    if (rules.framesFollow && nextFrameComes(src, "atoms header", reason)) return false;
     if (!skipHeaderLine(src, "atoms header", reason, &header.atomsLine)) return false;
     header.atomsLineWhole = src.lineBreak;
     return true;

@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "bond_unwrap.h"
@@ -28,25 +30,36 @@ struct RecordBox {
     bool periodic[3] = {true, true, true};
 };
 
-// An atom of a ring molecule in the first frame of --rings mol, kept until
-// the rings are known.
+// The ring atoms of the first frame of --rings mol, held until the rings
+// are known: each atom once, in file order of its first record, with the
+// position of that record, of its last, and the sum of those after the first
+// (a record given more than once); at most Nbeads atoms a molecule, so what
+// is held stays within N x Nbeads atoms whatever the frame holds.
 struct HeldBead {
     int64_t id;
-    double u[3];
+    double first[3], last[3], later[3];
+    int64_t records;
+};
+struct HeldMolecules {
+    std::vector<MoleculeAtom> atoms;
+    std::vector<HeldBead> beads;  // beads[i] is atoms[i] (before atoms is sorted)
+    std::unordered_map<int64_t, size_t> index;  // atom id -> its place
+    std::vector<int64_t> size;  // atoms held per molecule
 };
 
-inline std::vector<MoleculeAtom>& moleculeAtoms() {
-    static std::vector<MoleculeAtom> atoms;
-    return atoms;
-}
-inline std::vector<HeldBead>& heldBeads() {
-    static std::vector<HeldBead> beads;
-    return beads;
-}
+// Ring atoms that a frame gives more than once: slot -> records beyond the
+// first. Each record is still read as any other (the last one gives the
+// position, every one adds its share to the centre); the reader warns.
+struct RecordTally {
+    std::unordered_map<int64_t, int64_t> extra;
+};
 
 // Puts u into the slot, and its share into its ring's centre unless the
 // centres are summed after unwrapping.
-inline void placeBead(int64_t slot, const double* u, bool centres) {
+inline void placeBead(int64_t slot, const double* u, bool centres, RecordTally& tally) {
+    uint8_t& mark = beadMarks[static_cast<size_t>(slot)];
+    if (mark & beadInFrame) ++tally.extra[slot];
+    else mark = static_cast<uint8_t>(mark | beadInFrame);
     const int64_t ring = slot / Nbeads;
     double* to = stagedPosition[static_cast<size_t>(slot)];
     const double share = ringRule == RingRule::byId ? static_cast<double>(Nbeads) : static_cast<double>(ringSize[ring]);
@@ -70,8 +83,8 @@ inline bool slotById(int64_t id, int64_t r, int64_t count, int64_t& slot, std::s
 }
 
 template <class Source>
-bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordBox& box, std::string& reason,
-                           RingCensus* census) {
+bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordBox& box, RecordTally& tally,
+                           std::string& reason, RingCensus* census) {
     std::string failure;
     static const char* const fieldName[8] = {"id", "type", "x", "y", "z", "ix", "iy", "iz"};
     const int64_t count = header.count;
@@ -105,7 +118,7 @@ bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordB
                 return false;
             }
         }
-        placeBead(slot, u, true);
+        placeBead(slot, u, true, tally);
     }
     return true;
 }
@@ -124,11 +137,13 @@ inline void positionOf(Coordinates kind, const double* p, const double* image, c
 
 template <class Source>
 bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout& layout, const RecordBox& box,
-                      bool centres, std::string& reason, RingCensus* census) {
+                      bool centres, RecordTally& tally, std::string& reason, RingCensus* census) {
     std::string failure;
     const int64_t count = header.count;
     const size_t columns = layout.names.size();
     const bool firstOfMolecules = ringRule == RingRule::byMolecule && !ringsKnown();
+    HeldMolecules held;
+    if (firstOfMolecules) held.size.assign(static_cast<size_t>(N), 0);
     for (int64_t r = 0; r < count; ++r) {
         int64_t id = 0, mol = 0;
         double p[3] = {0, 0, 0}, image[3] = {0, 0, 0};
@@ -145,6 +160,13 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
                     const TokenRead got = src.next(b, e);
                     ok = got == TokenRead::ok;
                     if (!ok) failure = why(got, TokenStatus::ok, b, e, false, got == TokenRead::error ? src.failureText() : "");
+                    // Any word will do here, but not the item line of what
+                    // follows the records: the frame is cut short there.
+                    else if (e - b >= 5 && *b == 'I' && std::memcmp(b, "ITEM:", 5) == 0) {
+                        ok = false;
+                        failure = quoteToken(b, e) + " begins an item line, not a record";
+                        src.backToItemLine(b, e);
+                    }
                     break;
                 }
             }
@@ -162,7 +184,21 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
         if (ringRule == RingRule::byId) {
             if (!slotById(id, r, count, slot, reason)) return false;
         } else if (firstOfMolecules) {
-            if (ringMolecule) moleculeAtoms().push_back(MoleculeAtom{mol, id});
+            if (ringMolecule) {
+                const auto found = held.index.find(id);
+                if (found != held.index.end()) {
+                    const int64_t was = held.atoms[found->second].mol;
+                    if (was != mol) {
+                        reason = "atom id " + std::to_string(id) + " is in two molecules";
+                        return false;
+                    }
+                } else if (held.size[static_cast<size_t>(mol - 1)] == Nbeads) {
+                    reason = "ring " + std::to_string(mol - 1) + " (molecule " + std::to_string(mol) +
+                             ") has more than Nbeads = " + std::to_string(Nbeads) + " beads: " + recordName(r, count) +
+                             " (atom id " + std::to_string(id) + ") is its atom " + std::to_string(Nbeads + 1);
+                    return false;
+                }
+            }
         } else {
             slot = slotOfAtom(id);
             if (ringRule == RingRule::byMolecule) {
@@ -191,14 +227,79 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
                 return false;
             }
         }
-        if (firstOfMolecules) heldBeads().push_back(HeldBead{id, {u[0], u[1], u[2]}});
-        else placeBead(slot, u, centres);
+        if (!firstOfMolecules) {
+            placeBead(slot, u, centres, tally);
+            continue;
+        }
+        const auto found = held.index.find(id);
+        if (found == held.index.end()) {
+            held.index.emplace(id, held.beads.size());
+            held.atoms.push_back(MoleculeAtom{mol, id});
+            held.beads.push_back(HeldBead{id, {u[0], u[1], u[2]}, {u[0], u[1], u[2]}, {0, 0, 0}, 1});
+            ++held.size[static_cast<size_t>(mol - 1)];
+        } else {
+            HeldBead& b = held.beads[found->second];
+            for (int a = 0; a < 3; ++a) {
+                b.last[a] = u[a];
+                b.later[a] += u[a];
+            }
+            ++b.records;
+        }
     }
     if (firstOfMolecules) {
-        if (!ringsFromMolecules(moleculeAtoms(), reason)) return false;
-        for (const HeldBead& b : heldBeads()) placeBead(slotOfAtom(b.id), b.u, centres);
+        if (!ringsFromMolecules(held.atoms, reason)) return false;
+        for (const HeldBead& b : held.beads) {
+            const int64_t slot = slotOfAtom(b.id);
+            placeBead(slot, b.first, centres, tally);
+            if (b.records == 1) continue;
+            // The later records of an atom given more than once: the last
+            // gives the position, each adds its share to the centre.
+            tally.extra[slot] += b.records - 1;
+            const int64_t ring = slot / Nbeads;
+            const double share = static_cast<double>(ringSize[ring]);
+            for (int a = 0; a < 3; ++a) {
+                stagedPosition[static_cast<size_t>(slot)][a] = b.last[a];
+                if (centres) stagedCentre[ring][a] += b.later[a] / share;
+            }
+        }
     }
     return true;
+}
+
+// False, with the reason, when a bead of a ring has no coordinates: no
+// frame read in full so far, nor the one just staged, has given it (a ring
+// beyond the frames' rings, an id the dump does not hold). Such a ring
+// would sit at the origin and be found linked to anything around it.
+inline bool everyBeadGiven(std::string& reason) {
+    int64_t first = -1, missing = 0;
+    for (int n = 0; n < N; ++n) {
+        const int64_t base = static_cast<int64_t>(n) * Nbeads;
+        for (int32_t j = 0; j < ringSize[n]; ++j)
+            if ((beadMarks[static_cast<size_t>(base + j)] & (beadInFrame | beadGiven)) == 0) {
+                if (first < 0) first = base + j;
+                ++missing;
+            }
+    }
+    if (missing == 0) return true;
+    reason = "ring " + std::to_string(first / Nbeads) + ", bead " + std::to_string(first % Nbeads) + " (atom id " +
+             std::to_string(atomOfSlot(first)) + ") is in no frame read so far";
+    if (missing > 1) reason += " (nor are " + std::to_string(missing - 1) + " other beads)";
+    return false;
+}
+
+// The ring atoms given more than once, for the warning: their count, then
+// the first few ids with their numbers of records.
+inline std::string repeatedAtoms(const RecordTally& tally) {
+    std::vector<std::pair<int64_t, int64_t>> ids;  // atom id, records
+    for (const auto& e : tally.extra) ids.emplace_back(atomOfSlot(e.first), e.second + 1);
+    std::sort(ids.begin(), ids.end());
+    std::string text = std::to_string(ids.size()) + (ids.size() == 1 ? " ring atom id occurs" : " ring atom ids occur") +
+                       " more than once:";
+    for (size_t i = 0; i < ids.size() && i < 5; ++i)
+        text += (i ? ", " : " ") + std::string("id ") + std::to_string(ids[i].first) + " (" +
+                std::to_string(ids[i].second) + " records)";
+    if (ids.size() > 5) text += ", ...";
+    return text;
 }
 
 // Whether the input after the frame's last record came through whole, when
@@ -243,7 +344,7 @@ inline bool tiltOf(const std::string& rest, double& tilt) {
 // With a census, what the frame's atoms say of the rings is gathered too.
 template <class Source>
 bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false,
-                    RingCensus* census = nullptr) {
+                    std::string* repeated = nullptr, RingCensus* census = nullptr) {
     using namespace frame_layout;
     // An atoms line cut off by the end of the input names no columns: the
     // records, if any were meant, are not there either.
@@ -292,18 +393,19 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
     // coordinates from the last frame read in full.
     if (N > 0) std::memcpy(stagedPosition, position, sizeof(double) * 3 * static_cast<size_t>(N) * Nbeads);
     for (int n = 0; n < N; ++n) stagedCentre[n][0] = stagedCentre[n][1] = stagedCentre[n][2] = 0;
+    const size_t rows = static_cast<size_t>(N) * static_cast<size_t>(Nbeads);
+    for (size_t i = 0; i < rows; ++i) beadMarks[i] = static_cast<uint8_t>(beadMarks[i] & ~beadInFrame);
+    RecordTally tally;
     const bool alongBonds = layout.byName && (layout.coordinates == Coordinates::wrapped ||
                                               layout.coordinates == Coordinates::scaledWrapped);
     const bool building = ringRule == RingRule::byMolecule && !ringsKnown();
-    moleculeAtoms().clear();
-    heldBeads().clear();
     if (census) {
         startCensus(*census, N);
         census->atoms = header.count;
         census->hasMol = layout.hasMol;
     }
-    bool ok = layout.byName ? readNamedRecords(src, header, layout, box, !alongBonds, reason, census)
-                            : readPositionalRecords(src, header, box, reason, census);
+    bool ok = layout.byName ? readNamedRecords(src, header, layout, box, !alongBonds, tally, reason, census)
+                            : readPositionalRecords(src, header, box, tally, reason, census);
     // Wrapped positions alone: each ring unwrapped along its bonds, its
     // centre then summed bead by bead.
     if (ok && alongBonds) ok = unwrapAlongBonds(box.length, box.periodic, reason);
@@ -314,6 +416,7 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
     }
     // Along an axis that is not periodic no ring is moved to another image.
     for (int a = 0; a < 3; ++a) stagedLength[a] = box.periodic[a] ? box.length[a] : 0;
+    if (repeated) *repeated = tally.extra.empty() ? std::string() : repeatedAtoms(tally);
     if (census) census->taken = true;
     return true;
 }

@@ -58,7 +58,18 @@ int64_t risingFrames = 0;
 FrameHeader chosen;
 bool chosenHeaderRead = false;
 std::string chosenFailure;
+int64_t chosenNumber = 0;
 bool resync = false;
+
+// A frame whose header was read while looking for a whole copy of a
+// malformed one, and that is not that copy: the next search starts with it.
+struct HeldFrame {
+    bool held = false;
+    FrameHeader header;
+    bool whole = false;
+    std::string why;
+};
+HeldFrame heldFrame;
 
 bool exists(const std::string& path, bool regular) {
     struct stat st;
@@ -144,18 +155,13 @@ Start seekFrame(BufferTokens& t, std::string& stray) {
     }
 }
 
-// Reads through the records of a frame that is passed over.
-void skipRecords(BufferTokens& t, const FrameHeader& h) {
-    ColumnLayout layout;
-    std::string unused;
-    const bool named = !parseAtomsLine(h.atomsLine, layout, unused) || layout.byName;
-    const uint64_t columns = named ? splitWords(h.atomsLine).size() - 2 : 8;
-    uint64_t total = 0;
-    if (__builtin_mul_overflow(static_cast<uint64_t>(h.count), columns, &total)) total = UINT64_MAX;
-    const char* b = nullptr;
-    const char* e = nullptr;
-    for (uint64_t i = 0; i < total; ++i)
-        if (t.next(b, e) != TokenRead::ok) return;
+// Passes over the records of a frame that is not wanted, line by line up to
+// the next line that begins with ITEM: (the next frame's first line,
+// whether or not this frame was cut short, and however its records are laid
+// out on lines). False when fewer lines than records came before it: a
+// dump writes one record a line, so the frame was cut short.
+bool skipRecords(BufferTokens& t, const FrameHeader& h) {
+    return t.skipLinesBeforeItem(UINT64_MAX) >= static_cast<uint64_t>(h.count);
 }
 
 std::string notThere(int64_t f, const std::string& next) {
@@ -168,54 +174,77 @@ std::string notThere(int64_t f, const std::string& next) {
     return line + "\n";
 }
 
-bool chooseInFiles(int64_t f, FrameChoice& choice) {
-    const int64_t target = f * deltaT;
+// Finds frame number f. With copyOf, f's frame was chosen and found
+// malformed, its step not counted as seen: a whole copy at that step before
+// any later step (the frames a restart writes again after a run killed
+// part-way) is chosen in its place; a frame at another rising step is held
+// for the next frame number, and false is returned.
+bool chooseInFiles(int64_t f, FrameChoice& choice, bool copyOf = false) {
+    const int64_t target = copyOf ? chosen.timestep : f * deltaT;
     for (;;) {
-        if (!fileOpen) {
-            if (nextFile == files.size()) {
-                choice.lines += notThere(f, "");
-                return false;
-            }
-            std::string reason;
-            const std::string& name = files[nextFile++];
-            if (!openFile(name, reason)) {
-                choice.lines += "file " + name + " cannot be opened: " + reason + "\n";
-                continue;
-            }
-        }
-        BufferTokens& t = *tokens;
-        std::string stray;
-        const Start start = seekFrame(t, stray);
-        resync = false;
-        if (start == Start::end) {
-            if (t.failed && !failureShown) reportMalformed(choice, t.failureText());
-            choice.lines += leaveFile();
-            continue;
-        }
-        if (start == Start::stray) {
-            reportMalformed(choice, "the frame starts with " + quoteLine(stray) + ", not ITEM: TIMESTEP");
-            resync = true;
-            continue;
-        }
         FrameHeader h;
         std::string why;
-        ReadRules rules;
-        rules.wholeTimestep = true;
-        const bool whole = readFrameHeader(t, rules, h, why);
-        if (!h.timestepRead) {
-            reportMalformed(choice, why);
-            resync = true;
-            continue;
+        bool whole = false;
+        if (heldFrame.held) {
+            h = heldFrame.header;
+            whole = heldFrame.whole;
+            why = heldFrame.why;
+            heldFrame = HeldFrame();
+        } else {
+            if (!fileOpen) {
+                if (nextFile == files.size()) {
+                    if (!copyOf) choice.lines += notThere(f, "");
+                    return false;
+                }
+                std::string reason;
+                const std::string& name = files[nextFile++];
+                if (!openFile(name, reason)) {
+                    choice.lines += "file " + name + " cannot be opened: " + reason + "\n";
+                    continue;
+                }
+            }
+            BufferTokens& t = *tokens;
+            std::string stray;
+            const Start start = seekFrame(t, stray);
+            resync = false;
+            if (start == Start::end) {
+                if (t.failed && !failureShown) reportMalformed(choice, t.failureText());
+                choice.lines += leaveFile();
+                continue;
+            }
+            if (start == Start::stray) {
+                reportMalformed(choice, "the frame starts with " + quoteLine(stray) + ", not ITEM: TIMESTEP");
+                resync = true;
+                continue;
+            }
+            ReadRules rules;
+            rules.wholeTimestep = true;
+            rules.framesFollow = true;
+            whole = readFrameHeader(t, rules, h, why);
+            if (!h.timestepRead) {
+                reportMalformed(choice, why);
+                resync = true;
+                continue;
+            }
+            ++framesFound;
         }
-        ++framesFound;
         const int64_t step = h.timestep;
-        bool wanted = false;
+        bool wanted = false, counted = false;
         if (!steps.empty() && step <= steps.back()) {
             if (std::binary_search(steps.begin(), steps.end(), step)) ++repeated;
             else ++goingBack;
+        } else if (copyOf && (step > target || (deltaT == 0 && step != target))) {
+            heldFrame.held = true;
+            heldFrame.header = h;
+            heldFrame.whole = whole;
+            heldFrame.why = why;
+            return false;
         } else {
             steps.push_back(step);
-            if (deltaT > 0) {
+            counted = true;
+            if (copyOf) {
+                wanted = step == target;
+            } else if (deltaT > 0) {
                 if (step > target) {
                     choice.lines += notThere(f, "the next frame is at step " + std::to_string(step) + " in " + fileName);
                     return false;
@@ -226,13 +255,19 @@ bool chooseInFiles(int64_t f, FrameChoice& choice) {
             }
         }
         if (!wanted) {
-            if (whole) skipRecords(t, h);
-            else resync = true;
+            // A frame cut short does not count as seen: a whole copy of it
+            // may follow.
+            const bool cut = !whole || !skipRecords(*tokens, h);
+            if (cut) {
+                if (counted) steps.pop_back();
+                resync = true;
+            }
             continue;
         }
         chosen = h;
         chosenHeaderRead = whole;
         chosenFailure = why;
+        chosenNumber = f;
         choice.file = fileName;
         choice.lines += fileName + " step " + std::to_string(step) + "\n";
         return true;
@@ -260,6 +295,7 @@ static bool settleSource(const std::string& datain, int32_t kstart, int32_t dt, 
     nextFile = 0;
     steps.clear();
     risingFrames = 0;
+    heldFrame = HeldFrame();
     if (datain.find('*') != std::string::npos) {
         form = SourceForm::pattern;
         if (!expandPattern(datain, files, reason)) return false;
@@ -336,12 +372,13 @@ bool readChosenFrame(FrameHeader& header, std::string& reason) {
     return true;
 }
 
-bool stageChosenFrame(FrameHeader& header, std::string& reason, RingCensus* census) {
+bool stageChosenFrame(FrameHeader& header, std::string& reason, std::string* repeated, RingCensus* census) {
     if (form == SourceForm::stem) {
         ReadRules rules;
         rules.toTheEnd = input.compression != Compression::none;
         const bool ok = readFrameHeader(*tokens, rules, header, reason) &&
-                        stageFrameBody(*tokens, header, reason, rules.toTheEnd, census);
+                        stageFrameBody(*tokens, header, reason, rules.toTheEnd, repeated, census) &&
+                        frame_layout::everyBeadGiven(reason);
         closeInputFile(input);
         tokens.reset();
         fileOpen = false;
@@ -349,15 +386,24 @@ bool stageChosenFrame(FrameHeader& header, std::string& reason, RingCensus* cens
     }
     bool ok = chosenHeaderRead;
     if (!ok) reason = chosenFailure;
-    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none, census);
+    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none, repeated, census) &&
+              frame_layout::everyBeadGiven(reason);
     header = chosen;
-    // A frame broken off part-way: the next one is found by its first line.
+    // A frame broken off part-way: the next one is found by its first line,
+    // and its step does not count as seen.
     if (!ok) {
         resync = true;
         fileReported = true;
         if (tokens->failed) failureShown = true;
+        if (!steps.empty() && steps.back() == chosen.timestep) steps.pop_back();
     }
     return ok;
+}
+
+bool chooseCopy(FrameChoice& choice) {
+    choice = FrameChoice();
+    if (form == SourceForm::stem) return false;
+    return chooseInFiles(chosenNumber, choice, true);
 }
 
 std::string closeFrameSource() {

@@ -56,10 +56,19 @@ std::string explainMissingFrame(int64_t f);
 // the frame's TIMESTEP and box bounds as read.
 bool readChosenFrame(FrameHeader& header, std::string& reason);
 
+// After the chosen frame was found malformed (stageChosenFrame false), in a
+// pattern or a trajectory file: a whole copy of it at the same step, before
+// any later frame (a restart's), chosen in its place; false when none comes
+// first (the frame after it is then kept for the next frame number).
+bool chooseCopy(FrameChoice& choice);
+
 // The same into the staging tables only (commitStagedFrame makes it the
-// current frame): the frame under scan stays as it is meanwhile. With a
-// census, what the atoms say of the rings (ring_model.h) is gathered too.
-bool stageChosenFrame(FrameHeader& header, std::string& reason, RingCensus* census = nullptr);
+// current frame): the frame under scan stays as it is meanwhile.
+// repeated, when given, is set to what repeatedAtoms says of ring atoms that
+// the frame gives more than once (empty when none is). With a census, what
+// the atoms say of the rings (ring_model.h) is gathered too.
+bool stageChosenFrame(FrameHeader& header, std::string& reason, std::string* repeated = nullptr,
+                      RingCensus* census = nullptr);
 
 // Lines on the file still open at the end of the run (its frames passed
 // over so far); closes it.

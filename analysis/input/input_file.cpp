@@ -74,13 +74,32 @@ size_t producePlain(InputFile& f, char* to, size_t n) {
     return got;
 }
 
+// After a gzip member: zero bytes up to the end of the file (padding to a
+// block, a preallocated file) end the data, as gzip -d takes them. True when
+// only such zeros are left; zeros followed by other bytes are corrupt data.
+bool onlyZerosLeft(InputFile& f) {
+    bool zeros = false;
+    while (haveRaw(f)) {
+        const char* b = f.raw.data() + f.rawPos;
+        const char* e = f.raw.data() + f.rawEnd;
+        const char* p = b;
+        while (p < e && *p == 0) ++p;
+        f.rawPos += static_cast<size_t>(p - b);
+        zeros = zeros || p > b;
+        if (p == e) continue;
+        if (zeros) f.failure = "the gzip data is corrupt (zero bytes followed by other data after a member)";
+        return false;
+    }
+    return f.failure.empty();
+}
+
 size_t produceGzip(InputFile& f, char* to, size_t n) {
     Decompressor& d = *f.state;
     size_t got = 0;
     while (got < n && f.failure.empty()) {
         if (d.memberEnded) {
             // Concatenated members (an appended dump) read as one stream.
-            if (!haveRaw(f)) break;
+            if (!haveRaw(f) || onlyZerosLeft(f) || !f.failure.empty()) break;
             inflateReset(&d.z);
             d.memberEnded = false;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "number_tokens.h"
 
@@ -171,6 +172,14 @@ bool parseAtomsLine(const std::string& line, ColumnLayout& layout, std::string& 
             layout.axis[static_cast<size_t>(c)] = static_cast<uint8_t>(a);
         }
     }
+    // Any other column named twice (type type): the header is not one a
+    // dump writes.
+    std::unordered_set<std::string> seen;
+    for (const std::string& name : names)
+        if (!seen.insert(name).second) {
+            reason = where + "the column " + name + " twice";
+            return false;
+        }
     layout.coordinates = useImages ? positionSets[chosen].withImages : positionSets[chosen].without;
     return true;
 }

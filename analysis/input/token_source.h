@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <string>
@@ -59,6 +60,8 @@ struct StreamTokens {
         return TokenRead::ok;
     }
     void unread(const char* from) { tail.assign(from, static_cast<const char*>(token.data() + token.size())); }
+    // The reference reads one frame only: nothing after a failure is read.
+    void backToItemLine(const char*, const char*) {}
     bool skipLine() { return takeLine(nullptr); }
     // The rest of the current line, its line break left out.
     bool captureLine(std::string& text) { return takeLine(&text); }
@@ -108,6 +111,7 @@ struct BufferTokens {
     bool midLine = false;  // a token was read since the last line break skipped
     bool lineBreak = false;  // the last line skipped ended with its line break
     const std::string* readFailure = nullptr;  // as in StreamTokens
+    char before = '\n';  // the byte before buffer[0] (the start of the input is a line start)
 
     std::string failureText() const {
         return readFailure && !readFailure->empty() ? *readFailure : std::string("read error");
@@ -118,6 +122,7 @@ struct BufferTokens {
     bool refill(size_t& from) {
         if (ended) return false;
         const size_t kept = end - from;
+        if (from > 0) before = buffer[from - 1];
         if (kept > 0 && from > 0) std::memmove(buffer.data(), buffer.data() + from, kept);
         pos -= from;
         from = 0;
@@ -167,6 +172,55 @@ struct BufferTokens {
     }
 
     void unread(const char* from) { pos = static_cast<size_t>(from - buffer.data()); }
+
+    // Whether the byte at p starts a line.
+    bool lineStartsAt(size_t p) const { return (p > 0 ? buffer[p - 1] : before) == '\n'; }
+
+    // After a token [b, e) that cannot be what the frame needs: when it is
+    // the ITEM: of another frame's first line (a frame cut short, the next
+    // one written after it), the input goes back to that line, so that the
+    // next frame is found from its own first line. ITEM: glued to the end
+    // of a cut line (a writer killed mid-line, its restart appending) counts
+    // as such a line too.
+    void backToItemLine(const char* b, const char* e) {
+        static const char item[] = "ITEM:";
+        const size_t at = static_cast<size_t>(b - buffer.data());
+        if (e - b >= 5 && std::memcmp(b, item, 5) == 0 && lineStartsAt(at)) {
+            pos = at;
+            midLine = false;
+            return;
+        }
+        for (const char* p = b + 1; e - p >= 5; ++p)
+            if (std::memcmp(p, item, 5) == 0) {
+                pos = static_cast<size_t>(p - buffer.data());
+                midLine = false;
+                return;
+            }
+    }
+
+    // Whether the line at pos begins with text (at most a few bytes), left
+    // unread; false at the end of the input.
+    bool lineBegins(const char* text, size_t length) {
+        while (end - pos < length && !ended) {
+            size_t from = pos;
+            refill(from);
+        }
+        return end - pos >= length && std::memcmp(buffer.data() + pos, text, length) == 0;
+    }
+
+    // Skips up to lines whole lines from pos (a line start), stopping before
+    // a line that begins with ITEM: (the next frame) and at the end of the
+    // input; the number of lines skipped.
+    uint64_t skipLinesBeforeItem(uint64_t lines) {
+        midLine = false;
+        uint64_t done = 0;
+        while (done < lines) {
+            if (lineBegins("ITEM:", 5) || (pos == end && ended)) break;
+            ++done;  // a last line without its line break counts too
+            if (!skipAnyLine()) break;
+        }
+        return done;
+    }
 
     bool skipLine() { return takeLine(nullptr); }
     // The rest of the current line, its line break left out.

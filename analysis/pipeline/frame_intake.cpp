@@ -1,6 +1,7 @@
 #include "frame_intake.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <thread>
@@ -38,16 +39,27 @@ void intake(int64_t index, FrameIn& in, bool census) {
             in.notes = explainMissingFrame(in.frameNumber);
         return;
     }
-    std::string reason;
-    if (!stageChosenFrame(in.header, reason, census ? &in.census : nullptr)) {
+    std::string reason, repeated;
+    while (!stageChosenFrame(in.header, reason, &repeated, census ? &in.census : nullptr)) {
         // Results from a frame that was not read in full would be wrong:
-        // it is reported and the run goes on with the next frame.
+        // it is reported and the run goes on with the next frame, unless a
+        // whole copy of it follows (a restart after a run killed part-way).
         in.lines += "file " + choice.file + " is malformed: " + reason + "\n";
-        in.state = Intake::malformed;
         ++in.malformed;
-        return;
+        const bool copy = chooseCopy(choice);
+        in.lines += choice.lines;
+        if (!copy) {
+            in.state = Intake::malformed;
+            return;
+        }
     }
     in.state = Intake::staged;
+    // Every copy of a repeated record is read as any record is, but the ring's
+    // centre then holds too many shares and may pick the wrong image.
+    if (!repeated.empty())
+        in.notes += "catenscan: warning: frame " + std::to_string(in.frameNumber) + " (" + choice.file +
+                      (frameSourceForm() == SourceForm::stem ? "" : " step " + std::to_string(in.header.timestep)) +
+                      "): " + repeated + "; every record is read, the last giving the position\n";
 }
 
 void join() {

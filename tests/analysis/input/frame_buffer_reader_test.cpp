@@ -234,3 +234,78 @@ TEST(BufferedReader, ReadsFrameAfterFrameOfOneStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame cut short with the next frame right after it: wherever the cut
+// falls, and whatever the size of the buffer's reads (so that the cut and
+// the next frame's first line fall across refills), the reader stops with
+// the input at the start of the next frame's ITEM: TIMESTEP line, from which
+// the next frame reads whole; a frame passed over line by line stops there
+// too.
+TEST(BufferedReader, CutFrameLeavesTheInputAtTheNextFrame) {
+    const std::vector<Ring> rings = {circleXY(4, 2, {9, 1, 5}), circleXZ(4, 2, {11, 1, 5})};
+    const std::string whole = frameText(0, 0, 20, rings);
+    const std::string next = frameText(1000, 0, 20, rings);
+    const size_t atoms = whole.find("ITEM: ATOMS");
+    const size_t records = whole.find('\n', atoms) + 1;
+    const size_t thirdRecord = whole.find('\n', whole.find('\n', records) + 1) + 1;
+    std::string named = whole;
+    named.replace(atoms, records - atoms, "ITEM: ATOMS type id x y z ix iy iz\n");
+    struct Case {
+        const char* name;
+        std::string cut;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"InRecords", whole.substr(0, thirdRecord), "record 3 of 8, field id: \"ITEM:\" is not an integer"},
+        {"MidRecord", whole.substr(0, thirdRecord + 4) + "\n", "record 3 of 8, field x: \"ITEM:\" is not a number"},
+        // "3 1 7" and the next frame's first line glued to it.
+        {"MidLineGlued", whole.substr(0, thirdRecord + 5), "record 3 of 8, field x: \"7ITEM:\" is not a number"},
+        {"AfterAtomsLine", whole.substr(0, records), "record 1 of 8, field id: \"ITEM:\" is not an integer"},
+        {"AfterTimestep", whole.substr(0, whole.find("ITEM: NUMBER")),
+         "atom count: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)"},
+        {"AfterCount", whole.substr(0, whole.find("ITEM: BOX")),
+         "box bounds: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)"},
+        {"AfterBounds", whole.substr(0, atoms),
+         "atoms header: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)"},
+        {"InIgnoredColumn", named.substr(0, named.find('\n', named.find("ITEM: ATOMS")) + 1),
+         "record 1 of 8, field type: \"ITEM:\" begins an item line, not a record"},
+    };
+    ReadRules rules;
+    rules.wholeTimestep = rules.framesFollow = true;
+    for (const Case& c : cases)
+        for (size_t chunk : {size_t(1), size_t(3), size_t(7), size_t(64), size_t(1) << 20}) {
+            std::istringstream in(c.cut + next);
+            std::vector<char> buffer;
+            BufferTokens t{in, chunk, buffer};
+            prepare(2, 4);
+            FrameHeader h;
+            std::string reason;
+            EXPECT_FALSE(readFrameFrom(t, h, reason, rules)) << c.name;
+            EXPECT_EQ(reason, c.reason) << c.name << ", chunk " << chunk;
+            EXPECT_FALSE(t.midLine) << c.name;
+            EXPECT_TRUE(t.lineBegins("ITEM: TIMESTEP\n1000\n", 20)) << c.name << ", chunk " << chunk;
+            EXPECT_TRUE(readFrameFrom(t, h, reason, rules)) << c.name << ": " << reason;
+            EXPECT_EQ(h.timestep, 1000) << c.name;
+        }
+    // Passed over line by line: a whole frame's lines, or those before the
+    // next frame's first line.
+    for (size_t chunk : {size_t(1), size_t(7), size_t(1) << 20}) {
+        std::istringstream in(whole + whole.substr(0, thirdRecord) + next);
+        std::vector<char> buffer;
+        BufferTokens t{in, chunk, buffer};
+        FrameHeader h;
+        std::string reason;
+        ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
+        EXPECT_EQ(t.skipLinesBeforeItem(8), 8u);
+        ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
+        EXPECT_EQ(t.skipLinesBeforeItem(8), 2u);
+        ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
+        EXPECT_EQ(h.timestep, 1000);
+        EXPECT_EQ(t.skipLinesBeforeItem(8), 8u);
+        EXPECT_EQ(t.skipLinesBeforeItem(8), 0u);  // the end of the input
+    }
+}
+
+}  // namespace

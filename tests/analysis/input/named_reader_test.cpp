@@ -191,7 +191,7 @@ TEST_F(NamedReader, RingsByMoleculeRefusals) {
     };
     const std::vector<Case> cases = {
         {"MoleculeWithoutAtoms", 4, 6, moleculeFrame(), "molecule 4 (ring 3) has no atoms"},
-        {"RingLargerThanNbeads", 2, 4, moleculeFrame(), "ring 1 (molecule 2) has 5 beads, more than Nbeads = 4"},
+        {"RingLargerThanNbeads", 2, 4, moleculeFrame(), "ring 1 (molecule 2) has more than Nbeads = 4 beads: record 9 of 9 (atom id 11) is its atom 5"},
         {"IdInTwoMolecules", 2, 6, moleculeFrame({"7 1 1 0 0 0"}), "atom id 7 is in two molecules"},
         {"NoMolColumn", 2, 6, plainFrame(), "atoms header: --rings mol needs a mol column"},
     };

@@ -105,7 +105,7 @@ TEST(Mistakes, StatusFirstLineAndFilesLeft) {
          {"LinkingMatrix_keep", "LinkingMatrix_t"}},
         {"every frame in a sheared box", {{"shear.lammpstrj", squaresWithMolecules(0, true) + squaresWithMolecules(100, true)}}, true,
          {"shear.lammpstrj", "t", "5", "2", "4", "0", "100"}, 1,
-         "frame 2 (step 200) is not there: no frame after step 100",
+         "frame 2 (step 200) is not there: no frame found",
          "catenscan: no frame was analysed: all 2 frames found were malformed (the reasons are on standard output)",
          {"LinkingMatrix_keep", "LinkingMatrix_t"}},
         {"more rings than molecules with --rings mol", {{"m0", squaresWithMolecules(0)}}, true,
