@@ -1,6 +1,7 @@
 #include "frame_loop.h"
 
 #include <cstdint>
+#include <iostream>
 #include <string>
 
 #include "candidates.h"
@@ -18,15 +19,27 @@ int (*distributedFrames)(LineFile& matrix, const ScanSettings& settings) = nullp
 namespace {
 
 // Over the frames written: where the nearest image alone could have been
-// wrong (the end line of --images all).
-int64_t framesWritten = 0, imagePairTotal = 0, crowdedPairTotal = 0;
+// wrong (the end line of --images all), and where a link may have gone
+// untested (the warning of the nearest image alone).
+int64_t framesWritten = 0, imagePairTotal = 0, crowdedPairTotal = 0, uncheckedTotal = 0, uncheckedFrames = 0;
+
+std::string counted(int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 }  // namespace
 
 bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result) {
+    if (result.refused.trouble != ReachTrouble::none) {
+        // Reported and passed over as a frame that cannot be read.
+        writeConsole("file " + frame.file + " is malformed: " + refusalReason(result.refused) + "\n");
+        return consoleWritten();
+    }
     ++framesWritten;
     imagePairTotal += result.imagePairs;
     crowdedPairTotal += result.crowdedPairs;
+    uncheckedTotal += result.uncheckedPairs;
+    uncheckedFrames += result.uncheckedPairs > 0;
     reportFrame(result);
     if (!consoleWritten()) return false;
     if (!writeMatrixFrame(matrix, frame.frameNumber, result)) return false;
@@ -48,12 +61,18 @@ int finishRun(const ScanSettings& settings) {
                     std::to_string(static_cast<int64_t>(translateLimit)) +
                     " translates within reach and were tested at the nearest image only";
         writeConsole(line + "\n");
+    } else if (uncheckedTotal > 0 && !settings.quiet) {
+        std::cerr << "catenscan: " << counted(uncheckedTotal, "pair", "pairs") << " in "
+                  << counted(uncheckedFrames, "frame", "frames")
+                  << " may link through a periodic image other than the nearest, which alone was tested; "
+                     "--images all tests them"
+                  << std::endl;
     }
     return consoleWritten() ? 0 : 1;
 }
 
 int runFrames(LineFile& matrix, const ScanSettings& settings) {
-    framesWritten = imagePairTotal = crowdedPairTotal = 0;
+    framesWritten = imagePairTotal = crowdedPairTotal = uncheckedTotal = uncheckedFrames = 0;
     if (distributedFrames) return distributedFrames(matrix, settings);
     FrameResult result;
     if (!openMeasurements()) return 1;

@@ -74,6 +74,8 @@ bool writeNetwork(const std::string& prefix, const FrameResult& result) {
     else appendInteger(out, s.dimension);
     out += ' ';
     appendInteger(out, result.imagePairs);
+    out += ' ';
+    appendInteger(out, result.uncheckedPairs);
     out += '\n';
     return writeLines(networkFile) || failed(networkFile);
 }
@@ -105,7 +107,7 @@ bool openMeasurements() {
     return open(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
            open(networkFile, m.network,
                 "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
-                "percolation image_pairs\n") &&
+                "percolation image_pairs images_unchecked\n") &&
            open(valenceFile, m.valence, "#frame step valence rings\n") &&
            open(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
            open(lifetimesFile, m.lifetimes, "");  // written when the run ends

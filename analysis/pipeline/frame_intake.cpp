@@ -31,6 +31,7 @@ void intake(int64_t index, FrameIn& in) {
     const bool there = chooseFrame(in.frameNumber, choice);
     in.lines = std::move(choice.lines);
     if (!there) return;
+    in.file = choice.file;
     std::string reason;
     if (!stageChosenFrame(in.header, reason)) {
         // Results from a frame that was not read in full would be wrong:

@@ -23,6 +23,7 @@ struct FrameIn {
     int64_t frameNumber = 0;  // Kstart + k
     Intake state = Intake::absent;
     std::string lines;        // console lines before the frame's results
+    std::string file;         // the file the frame is in (staged frames)
     FrameHeader header;       // TIMESTEP and box bounds as read
 };
 

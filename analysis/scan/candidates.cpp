@@ -1,5 +1,6 @@
 #include "candidates.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -113,23 +114,34 @@ void prepareCandidates() {
     translates.reserve(3 * 64);
 }
 
-bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most) {
-    out.clear();
+namespace {
+
+// Calls visit(T) for every translate T of ring m within reach of ring n, in
+// the order of translatesWithinReach, until visit returns false. False, with
+// nothing visited, when more than translateLimit would have to be looked at.
+// The distances come from the reduced centres (ring_grid.cpp): ring m moved
+// by T box lengths lies (q_m - q_n) + t' |L| from ring n along each periodic
+// axis, with t' = sign(L) T + j_m - j_n.
+template <class Visit>
+bool walkTranslates(int n, int m, Visit visit) {
     const RingGrid& g = ringGrid;
     const double box[3] = {Lx, Ly, Lz};
     const double R = (g.reach[n] + g.reach[m]) * (1 + 0x1p-29) + g.slack;
     const double wide = R * (1 + 0x1p-20);  // for the ranges: more than their rounding
-    double d[3], lo[3], hi[3], count = 1;
+    double d[3], lo[3], hi[3], offset[3], sign[3], count = 1;
     for (int a = 0; a < 3; ++a) {
-        d[a] = ringExtents[m].centre[a] - ringExtents[n].centre[a];
-        lo[a] = hi[a] = 0;
+        d[a] = g.reduced[3 * m + a] - g.reduced[3 * n + a];
+        lo[a] = hi[a] = offset[a] = 0;
+        sign[a] = box[a] < 0 ? -1 : 1;
         if (box[a] == 0) continue;
         const double L = std::fabs(box[a]);
+        offset[a] = g.periods[3 * m + a] - g.periods[3 * n + a];  // exact: both below 2^50
         const double first = std::ceil((-wide - d[a]) / L - 0x1p-20), last = std::floor((wide - d[a]) / L + 0x1p-20);
-        // Along a length given high to low, T runs the other way.
-        lo[a] = box[a] > 0 ? first : -last;
-        hi[a] = box[a] > 0 ? last : -first;
-        count *= hi[a] - lo[a] + 1;
+        // T = sign (t' - offset); along a length given high to low, T runs
+        // the other way.
+        lo[a] = box[a] > 0 ? first - offset[a] : offset[a] - last;
+        hi[a] = box[a] > 0 ? last - offset[a] : offset[a] - first;
+        count *= last - first + 1;
     }
     if (!(count <= translateLimit)) return false;
     if (count <= 0) return true;
@@ -144,14 +156,90 @@ bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most) 
                 }
                 double d2 = 0;
                 for (int a = 0; a < 3; ++a) {
-                    const double x = d[a] + t[a] * box[a];
+                    const double x = box[a] == 0 ? d[a] : d[a] + (sign[a] * t[a] + offset[a]) * std::fabs(box[a]);
                     d2 += x * x;
                 }
                 if (std::sqrt(d2) > R) continue;
-                for (int a = 0; a < 3; ++a) out.push_back(t[a] == 0 ? 0.0 : t[a]);
-                if (out.size() >= 3 * most) return true;
+                const double found[3] = {t[0] == 0 ? 0.0 : t[0], t[1] == 0 ? 0.0 : t[1], t[2] == 0 ? 0.0 : t[2]};
+                if (!visit(found)) return true;
             }
     return true;
+}
+
+// Where the chunks of ring n start in cursor.chunks, measured on first use
+// in the frame (fine chunks: indices from there).
+size_t chunksOf(CandidateCursor& cursor, int n) {
+    if (cursor.chunkStart.size() != static_cast<size_t>(N)) {
+        cursor.chunkStart.assign(static_cast<size_t>(N), -1);
+        cursor.chunks.clear();
+    }
+    if (cursor.chunkStart[n] < 0) {
+        measureChunks(ringBeads(n), ringSize[n], cursor.measured);
+        cursor.chunkStart[n] = static_cast<int>(cursor.chunks.size());
+        cursor.chunks.insert(cursor.chunks.end(), cursor.measured.begin(), cursor.measured.end());
+    }
+    return static_cast<size_t>(cursor.chunkStart[n]);
+}
+
+struct OtherTranslates {
+    bool any = false;         // a translate within reach other than the nearest image
+    bool unchecked = false;   // one of them not proved unlinked, or too many to look at
+    bool crowded = false;     // more than translateLimit to look at
+};
+
+// The translates of ring m within reach of ring n other than `nearest`
+// (none for a ring with itself): whether there are any, and whether the
+// cheap bounds prove every one of them unlinked. The extents and the gap
+// first, for all of them (most pairs that are not proved have a translate
+// that overlaps); then the chunk bound for those that a plane separates.
+OtherTranslates otherTranslates(CandidateCursor& cursor, int n, int m, const double* nearest) {
+    OtherTranslates o;
+    const double box[3] = {Lx, Ly, Lz};
+    cursor.separated.clear();
+    const bool listed = walkTranslates(n, m, [&](const double* t) {
+        if (n != m && t[0] == nearest[0] && t[1] == nearest[1] && t[2] == nearest[2]) return true;
+        o.any = true;
+        PairCandidate c{n, m, {0, 0, 0}, {0, 0, 0}};
+        for (int a = 0; a < 3; ++a) {
+            c.counts[a] = 0.0 - t[a];
+            c.shift[a] = c.counts[a] * box[a];
+        }
+        RingExtent moved;
+        movedExtent(c, moved);
+        const ImageProof proof = quickProof(ringExtents[n], moved, ringSize[n], ringSize[m]);
+        if (proof == ImageProof::open) {
+            o.unchecked = true;
+            return false;
+        }
+        if (proof == ImageProof::separated) cursor.separated.insert(cursor.separated.end(), c.shift, c.shift + 3);
+        return true;
+    });
+    if (!listed) {
+        o.any = o.unchecked = o.crowded = true;
+        return o;
+    }
+    for (size_t i = 0; i < cursor.separated.size() && !o.unchecked; i += 3) {
+        chunksOf(cursor, n);
+        const size_t atM = chunksOf(cursor, m), atN = chunksOf(cursor, n);  // no more measuring: stable
+        const SegmentChunk *kn = &cursor.chunks[atN], *km = &cursor.chunks[atM];
+        const int chunksN = std::min(chunksPerRing, ringSize[n]), chunksM = std::min(chunksPerRing, ringSize[m]);
+        PairCandidate c{n, m, {0, 0, 0}, {cursor.separated[i], cursor.separated[i + 1], cursor.separated[i + 2]}};
+        RingExtent moved;
+        movedExtent(c, moved);
+        const ProofRing a{&ringExtents[n], kn, chunksN, ringSize[n]}, b{&ringExtents[m], km, chunksM, ringSize[m]};
+        if (!separatedAndUnlinked(a, b, moved, c.shift, cursor.terms)) o.unchecked = true;
+    }
+    return o;
+}
+
+}  // namespace
+
+bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most) {
+    out.clear();
+    return walkTranslates(n, m, [&](const double* t) {
+        out.insert(out.end(), t, t + 3);
+        return out.size() < 3 * most;
+    });
 }
 
 bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most, bool everyImage,
@@ -165,12 +253,18 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
             if (!cursor.listed) {
                 translates.clear();
                 cursor.translate = 0;
-                if (known(n)) {
-                    const bool listed = translatesWithinReach(n, n, translates, everyImage ? SIZE_MAX : 1);
-                    if (!listed) ++tally.crowdedPairs;
-                    const PairCandidate none{n, n, {0, 0, 0}, {0, 0, 0}};
-                    if (!listed || otherImages(n, n, translates, none)) ++tally.imagePairs;
-                    if (!everyImage || !listed) translates.clear();
+                if (known(n) && everyImage) {
+                    const bool listed = translatesWithinReach(n, n, translates);
+                    if (!listed) ++tally.crowdedPairs, ++tally.uncheckedPairs;
+                    if (!listed || !translates.empty()) ++tally.imagePairs;
+                    if (!listed) translates.clear();
+                } else if (known(n)) {
+                    const OtherTranslates o = otherTranslates(cursor, n, n, nullptr);
+                    tally.imagePairs += o.any;
+                    tally.crowdedPairs += o.crowded;
+                    tally.uncheckedPairs += o.unchecked;
+                } else if (ringSize[n] >= 1) {
+                    ++tally.uncheckedPairs;  // its translates are not known
                 }
                 cursor.listed = true;
             }
@@ -190,10 +284,18 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
                 translates.clear();
                 cursor.translate = 0;
                 bool listed = false;
-                if (known(n) && known(m)) {
-                    listed = translatesWithinReach(n, m, translates, everyImage ? SIZE_MAX : 2);
-                    if (!listed) ++tally.crowdedPairs;
+                if (known(n) && known(m) && everyImage) {
+                    listed = translatesWithinReach(n, m, translates);
+                    if (!listed) ++tally.crowdedPairs, ++tally.uncheckedPairs;
                     if (!listed || otherImages(n, m, translates, nearest)) ++tally.imagePairs;
+                } else if (known(n) && known(m)) {
+                    const double at[3] = {-nearest.counts[0], -nearest.counts[1], -nearest.counts[2]};
+                    const OtherTranslates o = otherTranslates(cursor, n, m, at);
+                    tally.imagePairs += o.any;
+                    tally.crowdedPairs += o.crowded;
+                    tally.uncheckedPairs += o.unchecked;
+                } else {
+                    ++tally.uncheckedPairs;  // their translates are not known
                 }
                 // The nearest image alone: by default, and for rings whose
                 // reach is not known or whose translates are too many.

@@ -5,6 +5,8 @@
 // unlinked by their extents. Nothing is printed or written here.
 #pragma once
 
+#include <string>
+
 #include "frame_result.h"
 
 struct ScanSettings {
@@ -16,6 +18,8 @@ struct ScanSettings {
     // For tests and the benchmark: every pair n < m taken one by one, without
     // the grid (the results are the same).
     bool allPairs = false;
+    // No warning at the end of the run (the --quiet option).
+    bool quiet = false;
 };
 
 // Sizes the buffers of the scan for the run's N and Nbeads, once; throws
@@ -26,3 +30,7 @@ void prepareScan(const ScanSettings& settings);
 // and lists the linked ones in result, in scan order; the same result for
 // every number of threads.
 void scanFrame(const ScanSettings& settings, FrameResult& result);
+
+// Why a frame with every image was not answered (FrameResult::refused), for
+// the line that reports it malformed.
+std::string refusalReason(const ReachProblem& problem);
