@@ -206,24 +206,29 @@ OtherTranslates otherTranslates(CandidateCursor& cursor, int n, int m, const dou
         }
         RingExtent moved;
         movedExtent(c, moved);
-        const ImageProof proof = quickProof(ringExtents[n], moved, ringSize[n], ringSize[m]);
+        double gap = 0;
+        const ImageProof proof = quickProof(ringExtents[n], moved, ringSize[n], ringSize[m], gap);
         if (proof == ImageProof::open) {
             o.unchecked = true;
             return false;
         }
-        if (proof == ImageProof::separated) cursor.separated.insert(cursor.separated.end(), c.shift, c.shift + 3);
+        if (proof == ImageProof::separated) cursor.separated.push_back(SeparatedTranslate{gap, {c.shift[0], c.shift[1], c.shift[2]}});
         return true;
     });
+    // The nearest first: the one most likely not proved ends the pair.
+    std::sort(cursor.separated.begin(), cursor.separated.end(),
+              [](const SeparatedTranslate& x, const SeparatedTranslate& y) { return x.gap < y.gap; });
     if (!listed) {
         o.any = o.unchecked = o.crowded = true;
         return o;
     }
-    for (size_t i = 0; i < cursor.separated.size() && !o.unchecked; i += 3) {
+    for (size_t i = 0; i < cursor.separated.size() && !o.unchecked; ++i) {
         chunksOf(cursor, n);
         const size_t atM = chunksOf(cursor, m), atN = chunksOf(cursor, n);  // no more measuring: stable
         const SegmentChunk *kn = &cursor.chunks[atN], *km = &cursor.chunks[atM];
         const int chunksN = std::min(chunksPerRing, ringSize[n]), chunksM = std::min(chunksPerRing, ringSize[m]);
-        PairCandidate c{n, m, {0, 0, 0}, {cursor.separated[i], cursor.separated[i + 1], cursor.separated[i + 2]}};
+        const double* s = cursor.separated[i].shift;
+        PairCandidate c{n, m, {0, 0, 0}, {s[0], s[1], s[2]}};
         RingExtent moved;
         movedExtent(c, moved);
         const ProofRing a{&ringExtents[n], kn, chunksN, ringSize[n]}, b{&ringExtents[m], km, chunksM, ringSize[m]};

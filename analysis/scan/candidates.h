@@ -26,6 +26,12 @@ struct PairCandidate {
 // Where the walk over the frame's pairs (findNeighbourPairs) stands: ring n,
 // its own translates taken (every image), its next partner, and the
 // translates of the pair under way: listed, and the next to hand out.
+// A translate of the pair under way that a plane separates from ring n: its
+// gap and the shift of ring m.
+struct SeparatedTranslate {
+    double gap, shift[3];
+};
+
 // With the nearest image alone, also what the walk keeps of the frame to
 // prove the other translates unlinked: the chunks of each ring, measured
 // when first needed (chunkStart -1 until then), and the translates of the
@@ -38,7 +44,7 @@ struct CandidateCursor {
     size_t translate = 0;
     std::vector<int> chunkStart;
     std::vector<SegmentChunk> chunks, measured;
-    std::vector<double> separated;
+    std::vector<SeparatedTranslate> separated;
     std::vector<ChunkTerm> terms;
 };
 

@@ -43,6 +43,8 @@ namespace {
 
 constexpr double lowered = 1 - 0x1p-48;
 constexpr double raised = 1 + 0x1p-40;
+constexpr double wholeLimit = 4096;  // whole-ring bound over the threshold beyond which chunks are not tried
+constexpr size_t refinedMost = 32;   // coarse terms taken from their fine chunks at most
 
 double gapAlong(double loA, double hiA, double loB, double hiB) { return std::max({0.0, loB - hiA, loA - hiB}); }
 
@@ -113,9 +115,11 @@ void measureChunks(const double (*ring)[3], int n, std::vector<SegmentChunk>& ou
     }
 }
 
-ImageProof quickProof(const RingExtent& a, const RingExtent& movedB, int nA, int nB) {
+ImageProof quickProof(const RingExtent& a, const RingExtent& movedB, int nA, int nB, double& gap) {
+    gap = 0;
     if (extentsProveUnlinked(a, movedB, nA, nB)) return ImageProof::unlinked;
-    return ringGap(a, movedB) >= 0x1p-190 ? ImageProof::separated : ImageProof::open;
+    gap = ringGap(a, movedB);
+    return gap >= 0x1p-190 ? ImageProof::separated : ImageProof::open;
 }
 
 namespace {
@@ -136,6 +140,20 @@ ChunkTerm chunkTerm(const SegmentChunk& ka, const SegmentChunk& kb, const double
     return ChunkTerm{(ka.squares * lb + ka.length * qb) / (delta2 * delta), ka.length * lb / delta2, 0, 0};
 }
 
+// A lower bound on what the fine terms of two coarse chunks can add up to:
+// their boxes lie inside the coarse ones, so no two of their points are
+// farther apart than the coarse boxes' farthest points. Only to give up
+// early: a sum of these above the threshold cannot be brought below it.
+double leastTerm(const SegmentChunk& ka, const SegmentChunk& kb, const double* shift) {
+    double d2 = 0;
+    for (int c = 0; c < 3; ++c) {
+        const double g = std::max(std::fabs(kb.high[c] - shift[c] - ka.low[c]), std::fabs(ka.high[c] - (kb.low[c] - shift[c])));
+        d2 += g * g;
+    }
+    const double far = std::sqrt(d2) * (1 + 0x1p-40);
+    return (ka.squares * kb.length + ka.length * kb.squares) * (1 - 0x1p-40) / (far * far * far);
+}
+
 }  // namespace
 
 bool separatedAndUnlinked(const ProofRing& a, const ProofRing& b, const RingExtent& movedB, const double* shift,
@@ -154,15 +172,20 @@ bool separatedAndUnlinked(const ProofRing& a, const ProofRing& b, const RingExte
     const double lengthB = movedB.length;  // grown by shiftExtent
     const double movedSquaresB = squaresB + 2 * grow * b.extent->length + b.beads * grow * grow;
     const double g2 = gap * gap;
-    if (belowThreshold((squaresA * lengthB + ea.length * movedSquaresB) / (g2 * gap), ea.length * lengthB / g2, a.beads,
-                       b.beads))
-        return true;
+    const double whole = (squaresA * lengthB + ea.length * movedSquaresB) / (g2 * gap);
+    if (belowThreshold(whole, ea.length * lengthB / g2, a.beads, b.beads)) return true;
+    // The chunks take the bound down by a few hundred times at most where
+    // the rings are smooth next to their gap (a Hopf pair at a gap of a
+    // fifth of its radius: 80 times); crumpled rings close together are
+    // given up at once, and so are those whose coarse terms cannot be
+    // brought low enough.
+    if (!(whole < wholeLimit * halfThreshold)) return false;
 
     // Coarse chunk against coarse chunk; then, largest first, terms taken
     // from the fine chunks instead (boxes inside the coarse ones: terms no
     // larger) until the sum is low enough. Every sum is of positive terms.
     terms.clear();
-    double bound = 0, weight = 0;
+    double bound = 0, weight = 0, least = 0;
     for (int cb = 0; cb < b.chunkCount; ++cb)
         for (int ca = 0; ca < a.chunkCount; ++ca) {
             ChunkTerm t = chunkTerm(a.chunks[ca], b.chunks[cb], shift, grow, gap);
@@ -170,9 +193,11 @@ bool separatedAndUnlinked(const ProofRing& a, const ProofRing& b, const RingExte
             t.b = cb;
             bound += t.bound;
             weight += t.weight;
+            least += leastTerm(a.chunks[ca], b.chunks[cb], shift);
             terms.push_back(t);
         }
     if (belowThreshold(bound, weight, a.beads, b.beads)) return true;
+    if (!(least < halfThreshold)) return false;  // no refinement can do it
     std::sort(terms.begin(), terms.end(), [](const ChunkTerm& x, const ChunkTerm& y) { return x.bound > y.bound; });
     // Sums of the coarse terms from each one on.
     const size_t count = terms.size();
@@ -183,7 +208,7 @@ bool separatedAndUnlinked(const ProofRing& a, const ProofRing& b, const RingExte
         rest[count + i].weight = rest[count + i + 1].weight + terms[i].weight;
     }
     double fineBound = 0, fineWeight = 0;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && i < refinedMost; ++i) {
         const SegmentChunk &ka = a.chunks[terms[i].a], &kb = b.chunks[terms[i].b];
         for (int fb = kb.first; fb < kb.first + kb.count; ++fb)
             for (int fa = ka.first; fa < ka.first + ka.count; ++fa) {

@@ -35,8 +35,10 @@ void measureChunks(const double (*ring)[3], int n, std::vector<SegmentChunk>& ou
 // What the extents alone say of ring A and ring B as moved (movedB, from
 // shiftExtent): unlinked (the extent bound), separated by a plane (the
 // bounds below may prove it), or neither.
+// The gap: the larger of the box and ball gaps, a lower bound on the
+// distance of every point of A from every point of B.
 enum class ImageProof { unlinked, separated, open };
-ImageProof quickProof(const RingExtent& a, const RingExtent& movedB, int nA, int nB);
+ImageProof quickProof(const RingExtent& a, const RingExtent& movedB, int nA, int nB, double& gap);
 
 // Ring A as it is, ring B moved by -shift (each coordinate rounded as
 // image = ring - shift rounds it); their extents (B's as shiftExtent gives
