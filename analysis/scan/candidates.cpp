@@ -19,8 +19,11 @@
 // centres lie more than R = (reach_n + reach_m)(1 + 2^-29) + slack apart, as
 // computed, with ring m moved by any shift up to S (ring_grid.cpp), are
 // proved unlinked by the extent bound. A translate T is left out only when
-// its extent centre lies farther than R from ring n's: along some axis
-// |d + T L| > R (the ranges below, widened by far more than their rounding,
+// its extent centre lies farther than R from ring n's, as computed from the
+// reduced centres (ring_grid.cpp; d = q_m - q_n and t' the translate in box
+// lengths from there, so that every number is of the size of the box and
+// of R, wherever the frame sits): along some axis
+// |d + t' |L|| > R (the ranges below, widened by far more than their rounding,
 // hold every T within R along each axis), or all of them are within but the
 // distance is not. Every T within R has a shift of at most S (S allows for
 // it). A translate beyond R with a larger shift is farther still: its
@@ -29,6 +32,11 @@
 // proof holds for it all the more. A pair that the grid leaves out has its
 // nearest translate, and so every translate, beyond R. Hence every
 // translate with a non-zero linking number is among those taken.
+//
+// With the nearest image alone the same walk goes over the other
+// translates within reach, and a pair is counted as unchecked unless every
+// one of them is proved unlinked (image_proof.h) on its moved extent, as the
+// decision would move it: translates beyond R need no proof, by the above.
 
 namespace {
 
