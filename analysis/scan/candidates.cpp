@@ -220,12 +220,14 @@ OtherTranslates otherTranslates(CandidateCursor& cursor, int n, int m, const dou
             o.unchecked = true;
             return false;
         }
-        if (proof == ImageProof::separated) cursor.separated.push_back(SeparatedTranslate{gap, {c.shift[0], c.shift[1], c.shift[2]}});
+        if (proof == ImageProof::separated)
+            cursor.separated.push_back(SeparatedTranslate{gap, {c.shift[0], c.shift[1], c.shift[2]}});
         return true;
     });
     // The nearest first: the one most likely not proved ends the pair.
-    std::sort(cursor.separated.begin(), cursor.separated.end(),
-              [](const SeparatedTranslate& x, const SeparatedTranslate& y) { return x.gap < y.gap; });
+    if (!o.unchecked)
+        std::sort(cursor.separated.begin(), cursor.separated.end(),
+                  [](const SeparatedTranslate& x, const SeparatedTranslate& y) { return x.gap < y.gap; });
     if (!listed) {
         o.any = o.unchecked = o.crowded = true;
         return o;

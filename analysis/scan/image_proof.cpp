@@ -147,7 +147,8 @@ ChunkTerm chunkTerm(const SegmentChunk& ka, const SegmentChunk& kb, const double
 double leastTerm(const SegmentChunk& ka, const SegmentChunk& kb, const double* shift) {
     double d2 = 0;
     for (int c = 0; c < 3; ++c) {
-        const double g = std::max(std::fabs(kb.high[c] - shift[c] - ka.low[c]), std::fabs(ka.high[c] - (kb.low[c] - shift[c])));
+        const double g =
+            std::max(std::fabs(kb.high[c] - shift[c] - ka.low[c]), std::fabs(ka.high[c] - (kb.low[c] - shift[c])));
         d2 += g * g;
     }
     const double far = std::sqrt(d2) * (1 + 0x1p-40);

@@ -120,8 +120,8 @@ std::string refusalReason(const ReachProblem& p) {
         case ReachTrouble::wildCoordinate:
             return ring + " has a coordinate of " + number(p.value) + ", beyond 2^300 or not finite" + tail;
         case ReachTrouble::farFromBox:
-            return ring + " lies at " + std::string(axis) + " = " + number(p.value) + ", more than 2^50 box lengths of " +
-                   number(std::fabs(p.box)) + " from the origin" + tail;
+            return ring + " lies at " + std::string(axis) + " = " + number(p.value) +
+                   ", more than 2^50 box lengths of " + number(std::fabs(p.box)) + " from the origin" + tail;
         case ReachTrouble::smallBox:
             return std::string("the box length along ") + axis + " is " + number(p.box) +
                    ", neither 0 nor at least 2^-20: the translates within reach cannot be searched (--images all)";
