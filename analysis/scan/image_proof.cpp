@@ -140,10 +140,11 @@ ChunkTerm chunkTerm(const SegmentChunk& ka, const SegmentChunk& kb, const double
     return ChunkTerm{(ka.squares * lb + ka.length * qb) / (delta2 * delta), ka.length * lb / delta2, 0, 0};
 }
 
-// A lower bound on what the fine terms of two coarse chunks can add up to:
-// their boxes lie inside the coarse ones, so no two of their points are
-// farther apart than the coarse boxes' farthest points. Only to give up
-// early: a sum of these above the threshold cannot be brought below it.
+// A lower bound on what the fine terms of two coarse chunks can add up to,
+// and on their coarse term: their boxes lie inside the coarse ones, so no
+// two of their points are farther apart than the coarse boxes' farthest
+// points. Only to give up early: a sum of these above the threshold cannot
+// be brought below it.
 double leastTerm(const SegmentChunk& ka, const SegmentChunk& kb, const double* shift) {
     double d2 = 0;
     for (int c = 0; c < 3; ++c) {
@@ -185,8 +186,16 @@ bool separatedAndUnlinked(const ProofRing& a, const ProofRing& b, const RingExte
     // Coarse chunk against coarse chunk; then, largest first, terms taken
     // from the fine chunks instead (boxes inside the coarse ones: terms no
     // larger) until the sum is low enough. Every sum is of positive terms.
+    // First whether any can do it: each coarse term is at least its least
+    // term as well (its distance no larger, its lengths no smaller).
+    double least = 0;
+    for (int cb = 0; cb < b.chunkCount; ++cb)
+        for (int ca = 0; ca < a.chunkCount; ++ca) {
+            least += leastTerm(a.chunks[ca], b.chunks[cb], shift);
+            if (!(least < halfThreshold)) return false;
+        }
     terms.clear();
-    double bound = 0, weight = 0, least = 0;
+    double bound = 0, weight = 0;
     for (int cb = 0; cb < b.chunkCount; ++cb)
         for (int ca = 0; ca < a.chunkCount; ++ca) {
             ChunkTerm t = chunkTerm(a.chunks[ca], b.chunks[cb], shift, grow, gap);
@@ -194,11 +203,9 @@ bool separatedAndUnlinked(const ProofRing& a, const ProofRing& b, const RingExte
             t.b = cb;
             bound += t.bound;
             weight += t.weight;
-            least += leastTerm(a.chunks[ca], b.chunks[cb], shift);
             terms.push_back(t);
         }
     if (belowThreshold(bound, weight, a.beads, b.beads)) return true;
-    if (!(least < halfThreshold)) return false;  // no refinement can do it
     std::sort(terms.begin(), terms.end(), [](const ChunkTerm& x, const ChunkTerm& y) { return x.bound > y.bound; });
     // Sums of the coarse terms from each one on.
     const size_t count = terms.size();
