@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "candidates.h"
 #include "compressed.h"
 #include "frame_reader.h"
 #include "input_file.h"
@@ -415,6 +416,18 @@ int main(int argc, char** argv) {
                     "other translates within reach, %lld of them not proved unlinked\n",
                     quick ? 500 : 2000, static_cast<long long>(result.imagePairs),
                     static_cast<long long>(result.uncheckedPairs));
+        // The walk over the pairs and their translates alone (on one thread
+        // in every run), against the scan of the frame.
+        const double scan = best(3, [&] { scanFrame(ScanSettings{}, result); });
+        const double walk = best(3, [&] {
+            std::vector<PairCandidate> block;
+            CandidateCursor cursor;
+            CandidateTally tally;
+            while (nextCandidates(cursor, block, candidateBlock, false, tally)) {
+            }
+        });
+        std::printf("  the walk over the pairs and their translates %.4f s of the scan's %.4f s on one thread\n", walk,
+                    scan);
         if (baseline.empty()) {
             std::printf("  no --baseline PATH: nothing to compare with\n");
         } else {

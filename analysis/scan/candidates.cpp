@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "periodic_image.h"
 #include "ring_grid.h"
@@ -247,7 +249,65 @@ OtherTranslates otherTranslates(CandidateCursor& cursor, int n, int m, const dou
     return o;
 }
 
+// What the walk records of a pair's other translates: bit 0 any, bit 1
+// unchecked, bit 2 crowded.
+uint8_t packed(const OtherTranslates& o) {
+    return static_cast<uint8_t>((o.any ? 1 : 0) | (o.unchecked ? 2 : 0) | (o.crowded ? 4 : 0));
+}
+
+OtherTranslates unpacked(uint8_t bits) {
+    OtherTranslates o;
+    o.any = bits & 1;
+    o.unchecked = bits & 2;
+    o.crowded = bits & 4;
+    return o;
+}
+
+// The other translates of ring n with itself (once per ring, n known) and of
+// pair p of the partner lists, from what precheckImages found, else now.
+OtherTranslates selfTranslates(CandidateCursor& cursor, int n) {
+    if (!cursor.checked.empty()) return unpacked(cursor.checked[static_cast<size_t>(n)]);
+    return otherTranslates(cursor, n, n, nullptr);
+}
+
+OtherTranslates pairTranslates(CandidateCursor& cursor, size_t p, const PairCandidate& nearest) {
+    if (!cursor.checked.empty()) return unpacked(cursor.checked[static_cast<size_t>(N) + p]);
+    const double at[3] = {-nearest.counts[0], -nearest.counts[1], -nearest.counts[2]};
+    return otherTranslates(cursor, nearest.n, nearest.m, at);
+}
+
 }  // namespace
+
+void precheckImages(CandidateCursor& cursor, int threads) {
+    cursor.checked.clear();
+    if (threads < 2 || N < 2) return;
+    std::vector<uint8_t> checked(static_cast<size_t>(N) + partners.size(), 0);
+    std::atomic<int> next{0};
+    // Each thread with scratch of its own; ring n's pairs (its own
+    // translates, then its partners) by one thread.
+    auto work = [&] {
+        CandidateCursor mine;
+        for (int n; (n = next.fetch_add(1)) < N;) {
+            if (known(n)) checked[static_cast<size_t>(n)] = packed(otherTranslates(mine, n, n, nullptr));
+            for (size_t p = partnerStart[n]; p < partnerStart[n + 1]; ++p) {
+                const int m = partners[p];
+                if (!known(n) || !known(m)) continue;
+                const PairCandidate nearest = nearestCandidate(n, m);
+                const double at[3] = {-nearest.counts[0], -nearest.counts[1], -nearest.counts[2]};
+                checked[static_cast<size_t>(N) + p] = packed(otherTranslates(mine, n, m, at));
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int t = 1; t < threads && t < N; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer helpers: the work is shared by those there are.
+    }
+    work();
+    for (std::thread& h : helpers) h.join();
+    cursor.checked.swap(checked);
+}
 
 bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most) {
     out.clear();
@@ -274,7 +334,7 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
                     if (!listed || !translates.empty()) ++tally.imagePairs;
                     if (!listed) translates.clear();
                 } else if (known(n)) {
-                    const OtherTranslates o = otherTranslates(cursor, n, n, nullptr);
+                    const OtherTranslates o = selfTranslates(cursor, n);
                     tally.imagePairs += o.any;
                     tally.crowdedPairs += o.crowded;
                     tally.uncheckedPairs += o.unchecked;
@@ -304,13 +364,12 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
                     if (!listed) ++tally.crowdedPairs, ++tally.uncheckedPairs;
                     if (!listed || otherImages(n, m, translates, nearest)) ++tally.imagePairs;
                 } else if (known(n) && known(m)) {
-                    const double at[3] = {-nearest.counts[0], -nearest.counts[1], -nearest.counts[2]};
-                    const OtherTranslates o = otherTranslates(cursor, n, m, at);
+                    const OtherTranslates o = pairTranslates(cursor, cursor.next, nearest);
                     tally.imagePairs += o.any;
                     tally.crowdedPairs += o.crowded;
                     tally.uncheckedPairs += o.unchecked;
-                } else {
-                    ++tally.uncheckedPairs;  // their translates are not known
+                } else if (ringSize[n] >= 1 && ringSize[m] >= 1) {
+                    ++tally.uncheckedPairs;  // their translates are not known (a ring without beads links nothing)
                 }
                 // The nearest image alone: by default, and for rings whose
                 // reach is not known or whose translates are too many.

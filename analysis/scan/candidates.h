@@ -46,6 +46,8 @@ struct CandidateCursor {
     std::vector<SegmentChunk> chunks, measured;
     std::vector<SeparatedTranslate> separated;
     std::vector<ChunkTerm> terms;
+    // What precheckImages found of every pair (empty: found during the walk).
+    std::vector<uint8_t> checked;
 };
 
 // What the walk found besides the candidates, over the pairs walked so far.
@@ -76,6 +78,11 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 // image, which is all the default scan wants to know.
 constexpr double translateLimit = 65536;
 bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most = SIZE_MAX);
+
+// With the nearest image alone, the other translates of every pair of the
+// frame (after findNeighbourPairs) looked at on `threads` threads before
+// the walk, which then only reads what was found: the same tally.
+void precheckImages(CandidateCursor& cursor, int threads);
 
 // measureRings fills ringExtents for rings [first, last) and forgets their
 // trees of the last frame; the extent of ring m as a candidate moves it, and

@@ -85,6 +85,7 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
         return;
     }
     CandidateCursor cursor;
+    if (!settings.everyImage && threaded) precheckImages(cursor, settings.threads);
     CandidateTally tally;
     while (nextCandidates(cursor, block, candidateBlock, settings.everyImage, tally)) {
         if (threaded) decideOnThreads(settings.threads, settings.literal, block, linking);
