@@ -280,7 +280,8 @@ OtherTranslates pairTranslates(CandidateCursor& cursor, size_t p, const PairCand
 
 void precheckImages(CandidateCursor& cursor, int threads) {
     cursor.checked.clear();
-    if (threads < 2 || N < 2) return;
+    // A few pairs are looked at faster during the walk than threads start.
+    if (threads < 2 || N < 2 || partners.size() + static_cast<size_t>(N) < 512) return;
     std::vector<uint8_t> checked(static_cast<size_t>(N) + partners.size(), 0);
     std::atomic<int> next{0};
     // Each thread with scratch of its own; ring n's pairs (its own
