@@ -22,16 +22,31 @@ int (*distributedFrames)(LineFile& matrix, const ScanSettings& settings) = nullp
 namespace {
 
 // Over the frames written: where the nearest image alone could have been
-// wrong (the end line of --images all).
-int64_t framesWritten = 0, imagePairTotal = 0, crowdedPairTotal = 0;
+// wrong (the end line of --images all), and where a link may have gone
+// untested (the warning of the nearest image alone).
+int64_t framesWritten = 0, imagePairTotal = 0, crowdedPairTotal = 0, uncheckedTotal = 0, uncheckedFrames = 0;
+// Frames read whole but refused by the scan (passed over as malformed).
+int64_t refusedFrames = 0;
+
+std::string counted(int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 }  // namespace
 
 bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result,
                        const ScanSettings& settings) {
+    if (result.refused.trouble != ReachTrouble::none) {
+        // Reported and passed over as a frame that cannot be read.
+        writeConsole("file " + frame.file + " is malformed: " + refusalReason(result.refused) + "\n");
+        ++refusedFrames;
+        return consoleWritten();
+    }
     ++framesWritten;
     imagePairTotal += result.imagePairs;
     crowdedPairTotal += result.crowdedPairs;
+    uncheckedTotal += result.uncheckedPairs;
+    uncheckedFrames += result.uncheckedPairs > 0;
     reportFrame(result, settings.quiet, matrix.guard);
     if (!consoleWritten()) return false;
     if (!writeMatrixFrame(matrix, frame.frameNumber, result)) return false;
@@ -58,6 +73,7 @@ void writeNotes(const FrameIn& frame) {
 }
 
 int finishRun(const ScanSettings& settings, int64_t malformed) {
+    malformed += refusedFrames;
     writeConsole(closeFrameSource());
     if (!finishMeasurements()) return 1;
     if (settings.everyImage) {
@@ -69,6 +85,12 @@ int finishRun(const ScanSettings& settings, int64_t malformed) {
                     std::to_string(static_cast<int64_t>(translateLimit)) +
                     " translates within reach and were tested at the nearest image only";
         writeConsole(line + "\n");
+    } else if (uncheckedTotal > 0 && !settings.quiet) {
+        std::cerr << "catenscan: " << counted(uncheckedTotal, "pair", "pairs") << " in "
+                  << counted(uncheckedFrames, "frame", "frames")
+                  << " may link through a periodic image other than the nearest, which alone was tested; "
+                     "--images all tests them"
+                  << std::endl;
     }
     if (!consoleWritten()) return 1;
     if (framesWritten == 0 && malformed > 0) {
@@ -86,7 +108,7 @@ int finishRun(const ScanSettings& settings, int64_t malformed) {
 static int framesHere(LineFile& matrix, const ScanSettings& settings);
 
 int runFrames(LineFile& matrix, const ScanSettings& settings) {
-    framesWritten = imagePairTotal = crowdedPairTotal = 0;
+    framesWritten = imagePairTotal = crowdedPairTotal = uncheckedTotal = uncheckedFrames = refusedFrames = 0;
     // A signal that stops the run leaves whole files and the lifetimes so far.
     EndingWatch watch;
     startWatch(watch);

@@ -2,14 +2,15 @@
 // and the stream and buffered frame readers on a large frame file (plain,
 // gzip and zstd), and prints the times and their ratios.
 //
-//   catenscan_bench [--quick] [--profile] [--catenscan PATH]
-//                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1]
-//                   (all but C1 by default)
+//   catenscan_bench [--quick] [--profile] [--catenscan PATH] [--baseline PATH]
+//                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1 U1]
+//                   (all but C1 and U1 by default)
 //
 // --profile runs only the single-threaded fast scans, ten times each, for a
 // profiler. --catenscan times another build of the program in F1 and F2
 // (that of an earlier commit, say); --keep DIR writes their frames into DIR/F1
-// and DIR/F2 and leaves them there.
+// and DIR/F2 and leaves them there. U1 times the default run of the R1 frame
+// with another build (--baseline) and with this one, in turn.
 //
 // W1: 12 random-walk rings of 2000 beads overlapping in one region (every
 //     pair evaluated in full); W2: 160 rings of 200 beads spread through the
@@ -31,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +46,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "candidates.h"
 #include "compressed.h"
 #include "frame_reader.h"
 #include "input_file.h"
@@ -358,11 +361,12 @@ int main(int argc, char** argv) {
     bool quick = false;
     profileOnly = false;
     std::vector<std::string> only;
-    std::string program = CATENSCAN_BIN;
+    std::string program = CATENSCAN_BIN, baseline;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--quick") == 0) quick = true;
         else if (std::strcmp(argv[a], "--catenscan") == 0 && a + 1 < argc) program = argv[++a];
         else if (std::strcmp(argv[a], "--keep") == 0 && a + 1 < argc) keepDir = argv[++a];
+        else if (std::strcmp(argv[a], "--baseline") == 0 && a + 1 < argc) baseline = argv[++a];
         else if (std::strcmp(argv[a], "--profile") == 0) profileOnly = true;
         else only.push_back(argv[a]);
     }
@@ -398,6 +402,45 @@ int main(int argc, char** argv) {
         const double t = wholeRun("F2", program, spreadWalks(160, quick ? 500 : 2000, 4), {"--threads", "0"}, runs);
         std::printf("F2: whole run of the R1 frame (160 rings of %d beads), first frame with snapshots, every "
                     "thread: %.4f s\n", quick ? 500 : 2000, t);
+    }
+    if (!only.empty() && wanted(only, "U1")) {
+        // The default run of the full-capacity frame, where every pair has
+        // other translates within reach, against the same run of another
+        // build (--baseline PATH), the two in turn: what proving those
+        // translates unlinked, or counting the pair, costs.
+        const Frame f = spreadWalks(160, quick ? 500 : 2000, 4);
+        loadRings(f.rings, f.hi - f.lo);
+        FrameResult result;
+        scanFrame(ScanSettings{}, result);
+        std::printf("U1: default run of the R1 frame (160 rings of %d beads in the 100-wide box): %lld pairs with "
+                    "other translates within reach, %lld of them not proved unlinked\n",
+                    quick ? 500 : 2000, static_cast<long long>(result.imagePairs),
+                    static_cast<long long>(result.uncheckedPairs));
+        // The walk over the pairs and their translates alone (on one thread
+        // in every run), against the scan of the frame.
+        const double scan = best(3, [&] { scanFrame(ScanSettings{}, result); });
+        const double walk = best(3, [&] {
+            std::vector<PairCandidate> block;
+            CandidateCursor cursor;
+            CandidateTally tally;
+            while (nextCandidates(cursor, block, candidateBlock, false, tally)) {
+            }
+        });
+        std::printf("  the walk over the pairs and their translates %.4f s of the scan's %.4f s on one thread\n", walk,
+                    scan);
+        if (baseline.empty()) {
+            std::printf("  no --baseline PATH: nothing to compare with\n");
+        } else {
+            for (const char* threads : {"1", "8"}) {
+                double mine = 1e300, theirs = 1e300;
+                for (int run = 0; run < (quick ? 1 : 5); ++run) {
+                    theirs = std::min(theirs, wholeRun("U1", baseline, f, {"--threads", threads}, 1));
+                    mine = std::min(mine, wholeRun("U1", program, f, {"--threads", threads}, 1));
+                }
+                std::printf("  %s thread(s): baseline %.4f s, this build %.4f s, ratio %.3f\n", threads, theirs, mine,
+                            mine / theirs);
+            }
+        }
     }
     if (!wanted(only, "R1")) return 0;
 

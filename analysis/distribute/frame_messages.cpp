@@ -8,7 +8,9 @@ namespace {
 
 constexpr size_t head = 4;       // index, Lx, Ly, Lz
 constexpr size_t perPair = 10;   // n, m, counts[3], shift[3], linking, counted
-constexpr size_t resultHead = 4;  // index, pairs, imagePairs, crowdedPairs
+// index, pairs, imagePairs, crowdedPairs, uncheckedPairs, then why the frame
+// was refused: trouble, ring, axis, value, box.
+constexpr size_t resultHead = 10;
 
 size_t rings() { return N > 0 ? static_cast<size_t>(N) : 0; }
 size_t beads() { return rings() * static_cast<size_t>(Nbeads > 0 ? Nbeads : 0); }
@@ -51,6 +53,12 @@ void packResult(int64_t index, const FrameResult& result, std::vector<double>& m
     message[1] = static_cast<double>(result.linked.size());
     message[2] = static_cast<double>(result.imagePairs);
     message[3] = static_cast<double>(result.crowdedPairs);
+    message[4] = static_cast<double>(result.uncheckedPairs);
+    message[5] = static_cast<double>(static_cast<int>(result.refused.trouble));
+    message[6] = result.refused.ring;
+    message[7] = result.refused.axis;
+    message[8] = result.refused.value;
+    message[9] = result.refused.box;
     double* out = message.data() + resultHead;
     for (const LinkedPair& p : result.linked) {
         out[0] = p.n;
@@ -73,6 +81,14 @@ bool unpackResult(const std::vector<double>& message, int64_t& index, FrameResul
     index = static_cast<int64_t>(message[0]);
     result.imagePairs = static_cast<int64_t>(message[2]);
     result.crowdedPairs = static_cast<int64_t>(message[3]);
+    result.uncheckedPairs = static_cast<int64_t>(message[4]);
+    const double trouble = message[5];
+    if (!(trouble >= 0 && trouble <= static_cast<double>(ReachTrouble::unbounded))) return false;
+    result.refused.trouble = static_cast<ReachTrouble>(static_cast<int>(trouble));
+    result.refused.ring = static_cast<int>(message[6]);
+    result.refused.axis = static_cast<int>(message[7]);
+    result.refused.value = message[8];
+    result.refused.box = message[9];
     const double* in = message.data() + resultHead;
     for (size_t p = 0; p < count; ++p, in += perPair) {
         LinkedPair pair;

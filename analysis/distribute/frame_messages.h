@@ -24,7 +24,8 @@ struct FrameView {
 };
 void viewFrame(std::vector<double>& message, FrameView& view, std::vector<int32_t>& ringSizes);
 
-// A result: the frame index, the number of linked pairs, then each pair as
+// A result: the frame index, the number of linked pairs, the diagnostic
+// counts and why the frame was refused (if it was), then each pair as
 // n, m, counts, shift, linking.
 void packResult(int64_t index, const FrameResult& result, std::vector<double>& message);
 // False for a message that is not a result.

@@ -91,6 +91,8 @@ bool writeNetwork(const std::string& prefix, const FrameResult& result) {
     else appendInteger(out, s.dimension);
     out += ' ';
     appendInteger(out, result.imagePairs);
+    out += ' ';
+    appendInteger(out, result.uncheckedPairs);
     out += '\n';
     return writeLines(networkFile) || failed(networkFile);
 }
@@ -142,7 +144,7 @@ bool startMeasurements() {
     return start(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
            start(networkFile, m.network,
                  "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
-                 "percolation image_pairs\n") &&
+                 "percolation image_pairs images_unchecked\n") &&
            start(valenceFile, m.valence, "#frame step valence rings\n") &&
            start(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
            start(lifetimesFile, m.lifetimes, "");  // written when the run ends

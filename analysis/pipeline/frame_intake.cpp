@@ -39,6 +39,7 @@ void intake(int64_t index, FrameIn& in, bool census) {
             in.notes = explainMissingFrame(in.frameNumber);
         return;
     }
+    in.file = choice.file;
     std::string reason, repeated;
     while (!stageChosenFrame(in.header, reason, &repeated, census ? &in.census : nullptr)) {
         // Results from a frame that was not read in full would be wrong:
@@ -54,6 +55,7 @@ void intake(int64_t index, FrameIn& in, bool census) {
         }
     }
     in.state = Intake::staged;
+    in.file = choice.file;  // a restart's copy may be in another file
     // Every copy of a repeated record is read as any record is, but the ring's
     // centre then holds too many shares and may pick the wrong image.
     if (!repeated.empty())

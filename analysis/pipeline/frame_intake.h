@@ -26,6 +26,7 @@ struct FrameIn {
     std::string lines;        // console lines before the frame's results
     std::string notes;        // lines for standard error (why a frame is not there, warnings)
     int64_t malformed = 0;    // frames found malformed on the way to this one, and this one
+    std::string file;         // the file the frame is in (staged frames)
     FrameHeader header;       // TIMESTEP and box bounds as read
     RingCensus census;        // what the atoms say of the rings, when asked for
 };

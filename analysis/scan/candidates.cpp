@@ -1,11 +1,14 @@
 #include "candidates.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "periodic_image.h"
 #include "ring_grid.h"
@@ -18,8 +21,11 @@
 // centres lie more than R = (reach_n + reach_m)(1 + 2^-29) + slack apart, as
 // computed, with ring m moved by any shift up to S (ring_grid.cpp), are
 // proved unlinked by the extent bound. A translate T is left out only when
-// its extent centre lies farther than R from ring n's: along some axis
-// |d + T L| > R (the ranges below, widened by far more than their rounding,
+// its extent centre lies farther than R from ring n's, as computed from the
+// reduced centres (ring_grid.cpp; d = q_m - q_n and t' the translate in box
+// lengths from there, so that every number is of the size of the box and
+// of R, wherever the frame sits): along some axis
+// |d + t' |L|| > R (the ranges below, widened by far more than their rounding,
 // hold every T within R along each axis), or all of them are within but the
 // distance is not. Every T within R has a shift of at most S (S allows for
 // it). A translate beyond R with a larger shift is farther still: its
@@ -28,6 +34,11 @@
 // proof holds for it all the more. A pair that the grid leaves out has its
 // nearest translate, and so every translate, beyond R. Hence every
 // translate with a non-zero linking number is among those taken.
+//
+// With the nearest image alone the same walk goes over the other
+// translates within reach, and a pair is counted as unchecked unless every
+// one of them is proved unlinked (image_proof.h) on its moved extent, as the
+// decision would move it: translates beyond R need no proof, by the above.
 
 namespace {
 
@@ -113,23 +124,34 @@ void prepareCandidates() {
     translates.reserve(3 * 64);
 }
 
-bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most) {
-    out.clear();
+namespace {
+
+// Calls visit(T) for every translate T of ring m within reach of ring n, in
+// the order of translatesWithinReach, until visit returns false. False, with
+// nothing visited, when more than translateLimit would have to be looked at.
+// The distances come from the reduced centres (ring_grid.cpp): ring m moved
+// by T box lengths lies (q_m - q_n) + t' |L| from ring n along each periodic
+// axis, with t' = sign(L) T + j_m - j_n.
+template <class Visit>
+bool walkTranslates(int n, int m, Visit visit) {
     const RingGrid& g = ringGrid;
     const double box[3] = {Lx, Ly, Lz};
     const double R = (g.reach[n] + g.reach[m]) * (1 + 0x1p-29) + g.slack;
     const double wide = R * (1 + 0x1p-20);  // for the ranges: more than their rounding
-    double d[3], lo[3], hi[3], count = 1;
+    double d[3], lo[3], hi[3], offset[3], sign[3], count = 1;
     for (int a = 0; a < 3; ++a) {
-        d[a] = ringExtents[m].centre[a] - ringExtents[n].centre[a];
-        lo[a] = hi[a] = 0;
+        d[a] = g.reduced[3 * m + a] - g.reduced[3 * n + a];
+        lo[a] = hi[a] = offset[a] = 0;
+        sign[a] = box[a] < 0 ? -1 : 1;
         if (box[a] == 0) continue;
         const double L = std::fabs(box[a]);
+        offset[a] = g.periods[3 * m + a] - g.periods[3 * n + a];  // exact: both below 2^50
         const double first = std::ceil((-wide - d[a]) / L - 0x1p-20), last = std::floor((wide - d[a]) / L + 0x1p-20);
-        // Along a length given high to low, T runs the other way.
-        lo[a] = box[a] > 0 ? first : -last;
-        hi[a] = box[a] > 0 ? last : -first;
-        count *= hi[a] - lo[a] + 1;
+        // T = sign (t' - offset); along a length given high to low, T runs
+        // the other way.
+        lo[a] = box[a] > 0 ? first - offset[a] : offset[a] - last;
+        hi[a] = box[a] > 0 ? last - offset[a] : offset[a] - first;
+        count *= last - first + 1;
     }
     if (!(count <= translateLimit)) return false;
     if (count <= 0) return true;
@@ -144,14 +166,156 @@ bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most) 
                 }
                 double d2 = 0;
                 for (int a = 0; a < 3; ++a) {
-                    const double x = d[a] + t[a] * box[a];
+                    const double x = box[a] == 0 ? d[a] : d[a] + (sign[a] * t[a] + offset[a]) * std::fabs(box[a]);
                     d2 += x * x;
                 }
                 if (std::sqrt(d2) > R) continue;
-                for (int a = 0; a < 3; ++a) out.push_back(t[a] == 0 ? 0.0 : t[a]);
-                if (out.size() >= 3 * most) return true;
+                const double found[3] = {t[0] == 0 ? 0.0 : t[0], t[1] == 0 ? 0.0 : t[1], t[2] == 0 ? 0.0 : t[2]};
+                if (!visit(found)) return true;
             }
     return true;
+}
+
+// Where the chunks of ring n start in cursor.chunks, measured on first use
+// in the frame (fine chunks: indices from there).
+size_t chunksOf(CandidateCursor& cursor, int n) {
+    if (cursor.chunkStart.size() != static_cast<size_t>(N)) {
+        cursor.chunkStart.assign(static_cast<size_t>(N), -1);
+        cursor.chunks.clear();
+    }
+    if (cursor.chunkStart[n] < 0) {
+        measureChunks(ringBeads(n), ringSize[n], cursor.measured);
+        cursor.chunkStart[n] = static_cast<int>(cursor.chunks.size());
+        cursor.chunks.insert(cursor.chunks.end(), cursor.measured.begin(), cursor.measured.end());
+    }
+    return static_cast<size_t>(cursor.chunkStart[n]);
+}
+
+struct OtherTranslates {
+    bool any = false;         // a translate within reach other than the nearest image
+    bool unchecked = false;   // one of them not proved unlinked, or too many to look at
+    bool crowded = false;     // more than translateLimit to look at
+};
+
+// The translates of ring m within reach of ring n other than `nearest`
+// (none for a ring with itself): whether there are any, and whether the
+// cheap bounds prove every one of them unlinked. The extents and the gap
+// first, for all of them (most pairs that are not proved have a translate
+// that overlaps); then the chunk bound for those that a plane separates.
+OtherTranslates otherTranslates(CandidateCursor& cursor, int n, int m, const double* nearest) {
+    OtherTranslates o;
+    const double box[3] = {Lx, Ly, Lz};
+    cursor.separated.clear();
+    const bool listed = walkTranslates(n, m, [&](const double* t) {
+        if (n != m && t[0] == nearest[0] && t[1] == nearest[1] && t[2] == nearest[2]) return true;
+        o.any = true;
+        PairCandidate c{n, m, {0, 0, 0}, {0, 0, 0}};
+        for (int a = 0; a < 3; ++a) {
+            c.counts[a] = 0.0 - t[a];
+            c.shift[a] = c.counts[a] * box[a];
+        }
+        RingExtent moved;
+        movedExtent(c, moved);
+        double gap = 0;
+        const ImageProof proof = quickProof(ringExtents[n], moved, ringSize[n], ringSize[m], gap);
+        if (proof == ImageProof::open) {
+            o.unchecked = true;
+            return false;
+        }
+        if (proof == ImageProof::separated)
+            cursor.separated.push_back(SeparatedTranslate{gap, {c.shift[0], c.shift[1], c.shift[2]}});
+        return true;
+    });
+    // The nearest first: the one most likely not proved ends the pair.
+    if (!o.unchecked)
+        std::sort(cursor.separated.begin(), cursor.separated.end(),
+                  [](const SeparatedTranslate& x, const SeparatedTranslate& y) { return x.gap < y.gap; });
+    if (!listed) {
+        o.any = o.unchecked = o.crowded = true;
+        return o;
+    }
+    for (size_t i = 0; i < cursor.separated.size() && !o.unchecked; ++i) {
+        chunksOf(cursor, n);
+        const size_t atM = chunksOf(cursor, m), atN = chunksOf(cursor, n);  // no more measuring: stable
+        const SegmentChunk *kn = &cursor.chunks[atN], *km = &cursor.chunks[atM];
+        const int chunksN = std::min(chunksPerRing, ringSize[n]), chunksM = std::min(chunksPerRing, ringSize[m]);
+        const double* s = cursor.separated[i].shift;
+        PairCandidate c{n, m, {0, 0, 0}, {s[0], s[1], s[2]}};
+        RingExtent moved;
+        movedExtent(c, moved);
+        const ProofRing a{&ringExtents[n], kn, chunksN, ringSize[n]}, b{&ringExtents[m], km, chunksM, ringSize[m]};
+        if (!separatedAndUnlinked(a, b, moved, c.shift, cursor.terms)) o.unchecked = true;
+    }
+    return o;
+}
+
+// What the walk records of a pair's other translates: bit 0 any, bit 1
+// unchecked, bit 2 crowded.
+uint8_t packed(const OtherTranslates& o) {
+    return static_cast<uint8_t>((o.any ? 1 : 0) | (o.unchecked ? 2 : 0) | (o.crowded ? 4 : 0));
+}
+
+OtherTranslates unpacked(uint8_t bits) {
+    OtherTranslates o;
+    o.any = bits & 1;
+    o.unchecked = bits & 2;
+    o.crowded = bits & 4;
+    return o;
+}
+
+// The other translates of ring n with itself (once per ring, n known) and of
+// pair p of the partner lists, from what precheckImages found, else now.
+OtherTranslates selfTranslates(CandidateCursor& cursor, int n) {
+    if (!cursor.checked.empty()) return unpacked(cursor.checked[static_cast<size_t>(n)]);
+    return otherTranslates(cursor, n, n, nullptr);
+}
+
+OtherTranslates pairTranslates(CandidateCursor& cursor, size_t p, const PairCandidate& nearest) {
+    if (!cursor.checked.empty()) return unpacked(cursor.checked[static_cast<size_t>(N) + p]);
+    const double at[3] = {-nearest.counts[0], -nearest.counts[1], -nearest.counts[2]};
+    return otherTranslates(cursor, nearest.n, nearest.m, at);
+}
+
+}  // namespace
+
+void precheckImages(CandidateCursor& cursor, int threads) {
+    cursor.checked.clear();
+    // A few pairs are looked at faster during the walk than threads start.
+    if (threads < 2 || N < 2 || partners.size() + static_cast<size_t>(N) < 512) return;
+    std::vector<uint8_t> checked(static_cast<size_t>(N) + partners.size(), 0);
+    std::atomic<int> next{0};
+    // Each thread with scratch of its own; ring n's pairs (its own
+    // translates, then its partners) by one thread.
+    auto work = [&] {
+        CandidateCursor mine;
+        for (int n; (n = next.fetch_add(1)) < N;) {
+            if (known(n)) checked[static_cast<size_t>(n)] = packed(otherTranslates(mine, n, n, nullptr));
+            for (size_t p = partnerStart[n]; p < partnerStart[n + 1]; ++p) {
+                const int m = partners[p];
+                if (!known(n) || !known(m)) continue;
+                const PairCandidate nearest = nearestCandidate(n, m);
+                const double at[3] = {-nearest.counts[0], -nearest.counts[1], -nearest.counts[2]};
+                checked[static_cast<size_t>(N) + p] = packed(otherTranslates(mine, n, m, at));
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int t = 1; t < threads && t < N; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer helpers: the work is shared by those there are.
+    }
+    work();
+    for (std::thread& h : helpers) h.join();
+    cursor.checked.swap(checked);
+}
+
+bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most) {
+    out.clear();
+    return walkTranslates(n, m, [&](const double* t) {
+        out.insert(out.end(), t, t + 3);
+        return out.size() < 3 * most;
+    });
 }
 
 bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most, bool everyImage,
@@ -165,12 +329,18 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
             if (!cursor.listed) {
                 translates.clear();
                 cursor.translate = 0;
-                if (known(n)) {
-                    const bool listed = translatesWithinReach(n, n, translates, everyImage ? SIZE_MAX : 1);
-                    if (!listed) ++tally.crowdedPairs;
-                    const PairCandidate none{n, n, {0, 0, 0}, {0, 0, 0}};
-                    if (!listed || otherImages(n, n, translates, none)) ++tally.imagePairs;
-                    if (!everyImage || !listed) translates.clear();
+                if (known(n) && everyImage) {
+                    const bool listed = translatesWithinReach(n, n, translates);
+                    if (!listed) ++tally.crowdedPairs, ++tally.uncheckedPairs;
+                    if (!listed || !translates.empty()) ++tally.imagePairs;
+                    if (!listed) translates.clear();
+                } else if (known(n)) {
+                    const OtherTranslates o = selfTranslates(cursor, n);
+                    tally.imagePairs += o.any;
+                    tally.crowdedPairs += o.crowded;
+                    tally.uncheckedPairs += o.unchecked;
+                } else if (ringSize[n] >= 1) {
+                    ++tally.uncheckedPairs;  // its translates are not known
                 }
                 cursor.listed = true;
             }
@@ -190,10 +360,17 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
                 translates.clear();
                 cursor.translate = 0;
                 bool listed = false;
-                if (known(n) && known(m)) {
-                    listed = translatesWithinReach(n, m, translates, everyImage ? SIZE_MAX : 2);
-                    if (!listed) ++tally.crowdedPairs;
+                if (known(n) && known(m) && everyImage) {
+                    listed = translatesWithinReach(n, m, translates);
+                    if (!listed) ++tally.crowdedPairs, ++tally.uncheckedPairs;
                     if (!listed || otherImages(n, m, translates, nearest)) ++tally.imagePairs;
+                } else if (known(n) && known(m)) {
+                    const OtherTranslates o = pairTranslates(cursor, cursor.next, nearest);
+                    tally.imagePairs += o.any;
+                    tally.crowdedPairs += o.crowded;
+                    tally.uncheckedPairs += o.unchecked;
+                } else if (ringSize[n] >= 1 && ringSize[m] >= 1) {
+                    ++tally.uncheckedPairs;  // their translates are not known (a ring without beads links nothing)
                 }
                 // The nearest image alone: by default, and for rings whose
                 // reach is not known or whose translates are too many.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame_extents.h"
+#include "image_proof.h"
 #include "ring_extent.h"
 #include "ring_tree.h"
 
@@ -25,18 +26,40 @@ struct PairCandidate {
 // Where the walk over the frame's pairs (findNeighbourPairs) stands: ring n,
 // its own translates taken (every image), its next partner, and the
 // translates of the pair under way: listed, and the next to hand out.
+// A translate of the pair under way that a plane separates from ring n: its
+// gap and the shift of ring m.
+struct SeparatedTranslate {
+    double gap, shift[3];
+};
+
+// With the nearest image alone, also what the walk keeps of the frame to
+// prove the other translates unlinked: the chunks of each ring, measured
+// when first needed (chunkStart -1 until then), and the translates of the
+// pair under way left for the chunk bound.
 struct CandidateCursor {
     int n = 0;
     bool selfTaken = false;
     size_t next = 0;
     bool listed = false;
     size_t translate = 0;
+    std::vector<int> chunkStart;
+    std::vector<SegmentChunk> chunks, measured;
+    std::vector<SeparatedTranslate> separated;
+    std::vector<ChunkTerm> terms;
+    // What precheckImages found of every pair (empty: found during the walk).
+    std::vector<uint8_t> checked;
 };
 
 // What the walk found besides the candidates, over the pairs walked so far.
 struct CandidateTally {
     int64_t imagePairs = 0;    // pairs with a translate within reach other than the nearest image
     int64_t crowdedPairs = 0;  // pairs with more translates within reach than are taken (every image)
+    // Pairs that may link through a translate that is not tested: with the
+    // nearest image alone, those with another translate within reach that
+    // the cheap bounds (image_proof.h) do not prove unlinked, or whose
+    // translates are not known or too many; with every image, those tested
+    // at the nearest image only.
+    int64_t uncheckedPairs = 0;
 };
 
 // The next candidates in scan order (n ascending, then m, then the
@@ -55,6 +78,11 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 // image, which is all the default scan wants to know.
 constexpr double translateLimit = 65536;
 bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most = SIZE_MAX);
+
+// With the nearest image alone, the other translates of every pair of the
+// frame (after findNeighbourPairs) looked at on `threads` threads before
+// the walk, which then only reads what was found: the same tally.
+void precheckImages(CandidateCursor& cursor, int threads);
 
 // measureRings fills ringExtents for rings [first, last) and forgets their
 // trees of the last frame; the extent of ring m as a candidate moves it, and

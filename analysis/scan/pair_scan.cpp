@@ -1,9 +1,11 @@
 #include "pair_scan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "candidates.h"
+#include "line_file.h"
 #include "link_decision.h"
 #include "parallel_scan.h"
 #include "periodic_image.h"
@@ -62,7 +64,8 @@ void prepareScan(const ScanSettings& settings) {
 
 void scanFrame(const ScanSettings& settings, FrameResult& result) {
     result.linked.clear();
-    result.imagePairs = result.crowdedPairs = 0;
+    result.imagePairs = result.crowdedPairs = result.uncheckedPairs = 0;
+    result.refused = ReachProblem();
     if (N < 1) return;
     if (N != preparedRings || Nbeads != preparedBeads || settings.threads != preparedThreads ||
         settings.everyImage != preparedImages)
@@ -73,8 +76,16 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     if (threaded) measureOnThreads(settings.threads);
     else measureRings(0, N);
     // Without the extents (literal) there is no grid: every pair.
-    findNeighbourPairs(settings.literal || settings.allPairs);
+    const ReachProblem problem = findNeighbourPairs(settings.literal || settings.allPairs);
+    if (settings.everyImage && problem.trouble != ReachTrouble::none) {
+        // Every image asks for the translates within reach of every ring:
+        // without them there is no answer, rather than one at the nearest
+        // image alone that would look complete.
+        result.refused = problem;
+        return;
+    }
     CandidateCursor cursor;
+    if (!settings.everyImage && threaded) precheckImages(cursor, settings.threads);
     CandidateTally tally;
     while (nextCandidates(cursor, block, candidateBlock, settings.everyImage, tally)) {
         if (threaded) decideOnThreads(settings.threads, settings.literal, block, linking);
@@ -91,4 +102,34 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     }
     result.imagePairs = tally.imagePairs;
     result.crowdedPairs = tally.crowdedPairs;
+    result.uncheckedPairs = tally.uncheckedPairs;
+}
+
+std::string refusalReason(const ReachProblem& p) {
+    const char* axis = p.axis == 0 ? "x" : p.axis == 1 ? "y" : "z";
+    auto number = [](double v) {
+        std::string s;
+        appendReal(s, v);
+        return s;
+    };
+    const std::string ring = "ring " + std::to_string(p.ring);
+    const std::string tail = ": its translates within reach cannot be searched (--images all)";
+    switch (p.trouble) {
+        case ReachTrouble::none: return "";
+        case ReachTrouble::ringTooLong:
+            return ring + " has " + number(p.value) + " beads, more than 2^20" + tail;
+        case ReachTrouble::wildCoordinate:
+            return ring + " has a coordinate of " + number(p.value) + ", beyond 2^300 or not finite" + tail;
+        case ReachTrouble::farFromBox:
+            return ring + " lies at " + std::string(axis) + " = " + number(p.value) +
+                   ", more than 2^50 box lengths of " + number(std::fabs(p.box)) + " from the origin" + tail;
+        case ReachTrouble::smallBox:
+            return std::string("the box length along ") + axis + " is " + number(p.box) +
+                   ", neither 0 nor at least 2^-20: the translates within reach cannot be searched (--images all)";
+        case ReachTrouble::unbounded:
+            return "coordinates of " + number(p.value) +
+                   " are rounded too coarsely to bound the rings' reach: the translates within reach cannot be "
+                   "searched (--images all)";
+    }
+    return "";
 }

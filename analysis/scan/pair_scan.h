@@ -5,6 +5,8 @@
 // unlinked by their extents. Nothing is printed or written here.
 #pragma once
 
+#include <string>
+
 #include "frame_result.h"
 
 struct ScanSettings {
@@ -29,3 +31,7 @@ void prepareScan(const ScanSettings& settings);
 // and lists the linked ones in result, in scan order; the same result for
 // every number of threads.
 void scanFrame(const ScanSettings& settings, FrameResult& result);
+
+// Why a frame with every image was not answered (FrameResult::refused), for
+// the line that reports it malformed.
+std::string refusalReason(const ReachProblem& problem);

@@ -30,19 +30,32 @@
 // together 4.95 < 2 pi (1 - 2^-30): proved unlinked, with a margin of a
 // fifth that swamps every rounding of the bound's own arithmetic.
 //
-// The grid leaves a pair out only when the centres as computed, at the
-// image nearest in each axis, lie farther apart than
-// (reach_A + reach_B)(1 + 2^-29) + slack. The pair is decided with ring m
-// moved by whole box lengths chosen from the centres of mass, never nearer
-// than that nearest image; its moved centre is rounded by at most
-// u (magnitude + S) per axis, and the nearest-image distance itself by a few
-// u (magnitude + box); slack = 2^-28 (magnitude + S + box) covers both with
-// room to spare, so the exact D meets the condition above.
+// The grid and the translate search work on extent centres reduced into
+// the box: c = j |L| + q per periodic axis, j a whole number, q in [0, |L|]
+// (fmod is exact, and q is off by at most u |L| where |L| is added to a
+// negative remainder). A translate t of ring m (ring m moved by t |L|) then
+// lies c_m + t |L| - c_n = (q_m - q_n) + (t + j_m - j_n) |L| from ring n,
+// and the search computes that from numbers of the size of the box and of
+// the reach: its roundings are a few u (|L| + reach), whatever the size of
+// the coordinates (the j are exact while a centre lies within 2^50 box
+// lengths of the origin).
 //
-// Rings not usable by the extents, and rings with coordinates or centres of
-// mass beyond 2^40 (where the slack would not be small), are paired with
-// every other ring; a frame whose box lengths are neither 0 nor between
-// 2^-20 and 2^40 is scanned over all pairs. Rings without beads are never
+// The grid leaves a pair out, and the search a translate, only when that
+// distance, as computed, exceeds (reach_A + reach_B)(1 + 2^-29) + slack. The
+// pair is decided with ring m moved by the shift s = counts L as rounded,
+// |s| <= S, its moved extent centre fl(c_m - s) within 2.02 u (magnitude + S)
+// per axis of c_m + t |L|. With
+//     slack = 2^-48 (magnitude + S) + 2^-44 |L|max,
+// more than ten times these roundings and those of the search, and the
+// relative ones (a few u of the reach) inside the difference of 2^-29 and
+// 2^-30, the exact distance of the extent centres meets the condition
+// above. The margin thus grows with the coordinates only as their own
+// rounding does (at 2^40, 0.03).
+//
+// Rings not usable by the extents, rings more than 2^50 box lengths from
+// the origin and rings in a box with a length between 0 and 2^-20 have no
+// reach: they are paired with every other ring, tested at the nearest image
+// only, and findNeighbourPairs says why. Rings without beads are never
 // paired: the decision gives 0 for them without a term.
 
 RingGrid ringGrid;
@@ -53,7 +66,7 @@ namespace {
 
 constexpr double momentFactor = 0.53;    // kappa
 constexpr double lengthFactor = 0x1p-24;  // gamma
-constexpr double tameLimit = 0x1p40;
+constexpr double farLimit = 0x1p50;  // box lengths from the origin
 constexpr double inflate = 1 + 0x1p-40;
 
 std::vector<int> wildRings;        // paired with every other ring
@@ -64,17 +77,33 @@ std::vector<std::pair<int, int>> found;  // pairs (low, high), in the order foun
 
 bool inGrid(double reach) { return reach >= 0 && reach < std::numeric_limits<double>::infinity(); }
 
-bool tameBox(double L) { return L == 0 || (std::fabs(L) >= 0x1p-20 && std::fabs(L) <= tameLimit); }
-
-// The nearest-image distance of the extent centres of rings n and m.
+// The nearest-image distance of the extent centres of rings n and m, from
+// the reduced centres (|d| <= |L|: the count is -1, 0 or 1, the product exact).
 double nearestDistance(int n, int m, const double* box) {
+    const RingGrid& g = ringGrid;
     double d2 = 0;
     for (int a = 0; a < 3; ++a) {
-        double d = ringExtents[m].centre[a] - ringExtents[n].centre[a];
+        double d = g.reduced[3 * m + a] - g.reduced[3 * n + a];
         d -= imageCount(d, box[a]) * box[a];
         d2 += d * d;
     }
     return std::sqrt(d2);
+}
+
+// The centre c reduced into the box of length L (not 0): q in [0, |L|] and
+// j with c = j |L| + q (up to u |L|). False when j would not be exact.
+bool reduce(double c, double L, double& q, double& j) {
+    const double length = std::fabs(L);
+    if (!(std::fabs(c) < farLimit * length)) return false;
+    const double r = std::fmod(c, length);  // exact: c - i |L| for a whole i, |r| < |L|
+    // c - r is i |L| exactly; the quotient is i within 2^-51 |i| < 1/2.
+    j = std::round((c - r) / length);
+    q = r;
+    if (q < 0) {
+        q += length;
+        j -= 1;
+    }
+    return true;
 }
 
 // Cells per axis for cells about `width` wide, at most `limit` in all.
@@ -121,6 +150,8 @@ double extentReach(const RingExtent& e, int beads, double shiftBound) {
 void prepareRingGrid() {
     const size_t rings = N > 0 ? static_cast<size_t>(N) : 0;
     ringGrid.place.resize(3 * rings);
+    ringGrid.reduced.resize(3 * rings);
+    ringGrid.periods.resize(3 * rings);
     ringGrid.reach.resize(rings);
     ringGrid.cellRings.reserve(rings);
     ringGrid.cellStart.reserve(2 * rings + 18);
@@ -131,45 +162,78 @@ void prepareRingGrid() {
     partnerStart.resize(rings + 1);
 }
 
-void findNeighbourPairs(bool everyPair) {
+ReachProblem findNeighbourPairs(bool everyPair) {
     const double box[3] = {Lx, Ly, Lz};
     RingGrid& g = ringGrid;
     g.measured = false;
-    if (N < 1) return allPairs();
-    if (!tameBox(Lx) || !tameBox(Ly) || !tameBox(Lz)) {
+    ReachProblem problem;
+    if (N < 1) {
+        allPairs();
+        return problem;
+    }
+    for (int a = 0; a < 3 && problem.trouble == ReachTrouble::none; ++a)
+        if (box[a] != 0 && !(std::fabs(box[a]) >= 0x1p-20 && std::isfinite(box[a])))
+            problem = ReachProblem{ReachTrouble::smallBox, -1, a, 0, box[a]};
+    if (problem.trouble != ReachTrouble::none) {
         // Nothing is known of reaches here: every ring paired with every
         // other, at the nearest image only.
         for (int n = 0; n < N; ++n) g.reach[n] = ringSize[n] < 1 ? -1 : std::numeric_limits<double>::infinity();
-        return allPairs();
+        allPairs();
+        return problem;
     }
 
-    // Which rings go into the grid; the largest coordinate and centre there.
+    // Which rings go into the grid, their reduced centres; the largest
+    // coordinate or centre of mass there.
     wildRings.clear();
-    double magnitude = 0, centre = 0, boxMost = 0;
+    double magnitude = 0, boxMost = 0;
     for (int a = 0; a < 3; ++a) boxMost = std::max(boxMost, std::fabs(box[a]));
     for (int n = 0; n < N; ++n) {
         const RingExtent& e = ringExtents[n];
-        const double c = std::max({std::fabs(COMRing[n][0]), std::fabs(COMRing[n][1]), std::fabs(COMRing[n][2])});
         g.reach[n] = 0;
         if (ringSize[n] < 1) {
             g.reach[n] = -1;  // never paired
-        } else if (!e.usable || !(e.magnitude <= tameLimit) || !(c <= tameLimit)) {
+            continue;
+        }
+        ReachProblem wild;
+        if (!e.usable && ringSize[n] > largestRing) {
+            wild = ReachProblem{ReachTrouble::ringTooLong, n, -1, static_cast<double>(ringSize[n]), 0};
+        } else if (!e.usable) {
+            // The coordinate that made the extent unusable (the first one not
+            // finite, else the largest).
+            double worst = 0;
+            const double (*beads)[3] = ringBeads(n);
+            for (int i = 0; i < ringSize[n] && std::isfinite(worst); ++i)
+                for (int a = 0; a < 3; ++a)
+                    if (!std::isfinite(beads[i][a]) || std::fabs(beads[i][a]) > std::fabs(worst)) worst = beads[i][a];
+            wild = ReachProblem{ReachTrouble::wildCoordinate, n, -1, worst, 0};
+        } else {
+            for (int a = 0; a < 3 && wild.trouble == ReachTrouble::none; ++a) {
+                double& q = g.reduced[3 * n + a];
+                double& j = g.periods[3 * n + a];
+                q = e.centre[a];
+                j = 0;
+                if (box[a] != 0 && !reduce(e.centre[a], box[a], q, j))
+                    wild = ReachProblem{ReachTrouble::farFromBox, n, a, e.centre[a], box[a]};
+            }
+        }
+        if (wild.trouble != ReachTrouble::none) {
+            if (problem.trouble == ReachTrouble::none) problem = wild;
             g.reach[n] = std::numeric_limits<double>::infinity();
             wildRings.push_back(n);
-        } else {
-            magnitude = std::max(magnitude, e.magnitude);
-            centre = std::max(centre, c);
+            continue;
         }
+        magnitude = std::max({magnitude, e.magnitude, std::fabs(COMRing[n][0]), std::fabs(COMRing[n][1]),
+                              std::fabs(COMRing[n][2])});
     }
     // The largest shift of a ring, S: at the nearest image of the centres of
-    // mass, whole box lengths near the difference of two centres, at most
-    // twice that difference with its roundings; at any translate within
-    // reach of the other ring (every image), at most the difference of the
-    // extent centres (each within the largest coordinate) and the largest
-    // distance within reach. The reaches depend on S only through the
-    // rounding of the moved beads, a few units of 2^-50 of S: S is taken
-    // with the reaches of a first pass and a fifth to spare, and checked.
-    double shiftBound = 4.001 * centre + 2.001 * magnitude + 2 * boxMost;
+    // mass (each within `magnitude`), a count other than 0 only where the
+    // difference is half a box length or more, so at most 4 magnitude with
+    // its roundings; at any translate within reach of the other ring, at
+    // most the difference of the extent centres and the largest distance
+    // within reach. The reaches depend on S only through the rounding of
+    // the moved beads, a few units of 2^-50 of S: S is taken with the
+    // reaches of a first pass and a fifth to spare, and checked.
+    double shiftBound = 4.02 * magnitude;
     double most = 0;
     bool bounded = false;
     for (int pass = 0; pass < 3 && !bounded; ++pass) {
@@ -179,21 +243,25 @@ void findNeighbourPairs(bool everyPair) {
                 g.reach[n] = extentReach(ringExtents[n], ringSize[n], shiftBound);
                 most = std::max(most, g.reach[n]);
             }
-        g.slack = 0x1p-28 * (magnitude + shiftBound + boxMost);
-        const double needed = 4.001 * centre + 2.001 * magnitude + 2 * boxMost + 2.001 * (2 * most + g.slack);
-        bounded = needed <= shiftBound;
+        g.slack = 0x1p-48 * (magnitude + shiftBound) + 0x1p-44 * boxMost;
+        const double needed = 4.02 * magnitude + 1.01 * (2.001 * most + g.slack);
+        bounded = needed <= shiftBound && std::isfinite(needed);
         if (!bounded) shiftBound = needed * 1.2;
     }
     if (!bounded) {
         // Reaches that grow with the shifts they allow: beyond what the
-        // grid can take (coordinates near the limit of the tame range).
+        // grid can take (coordinates near the limit of the extents).
         for (int n = 0; n < N; ++n)
             if (g.reach[n] >= 0) g.reach[n] = std::numeric_limits<double>::infinity();
-        return allPairs();
+        allPairs();
+        return ReachProblem{ReachTrouble::unbounded, -1, -1, magnitude, 0};
     }
     g.shiftBound = shiftBound;
     g.measured = true;
-    if (everyPair) return allPairs();
+    if (everyPair) {
+        allPairs();
+        return problem;
+    }
     reachScratch.clear();
     double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     bool any = false;
@@ -230,9 +298,7 @@ void findNeighbourPairs(bool everyPair) {
         if (!inGrid(g.reach[n])) continue;
         long cell[3];
         for (int a = 0; a < 3; ++a) {
-            const double c = ringExtents[n].centre[a];
-            const double L = std::fabs(box[a]);
-            const double p = g.periodic[a] ? c - std::floor(c / L) * L : c - g.origin[a];
+            const double p = g.periodic[a] ? g.reduced[3 * n + a] : ringExtents[n].centre[a] - g.origin[a];
             const double at = p / g.width[a];
             g.place[3 * n + a] = at;
             const long cells = g.cells[a];
@@ -282,4 +348,5 @@ void findNeighbourPairs(bool everyPair) {
     fillAt.assign(partnerStart.begin(), partnerStart.end() - 1);
     for (const auto& p : found) partners[fillAt[p.first]++] = p.second;
     for (int n = 0; n < N; ++n) std::sort(partners.begin() + partnerStart[n], partners.begin() + partnerStart[n + 1]);
+    return problem;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame_result.h"
 #include "ring_extent.h"
 
 // The reach of a ring of `beads` beads with extent e, when rings are moved
@@ -33,6 +34,12 @@ struct RingGrid {
     std::vector<int> cellStart;   // rings of cell c: cellRings[cellStart[c] .. cellStart[c + 1])
     std::vector<int> cellRings;
     std::vector<double> place;    // per ring: its centre in cell units (3 per ring), wrapped
+    // Per ring, 3 each: the extent centre reduced into the box along every
+    // periodic axis, q in [0, |L|], and the whole box lengths taken off,
+    // j (centre = j |L| + q, up to u |L|); q = centre, j = 0 along an axis
+    // of box length 0. The grid and the translate search work on q alone,
+    // so their roundings are those of numbers the size of the box.
+    std::vector<double> reduced, periods;
     std::vector<double> reach;    // per ring (infinite for a ring taken with every other)
     double slack;                 // absolute margin on every distance, for the rounding of positions
     double shiftBound;            // S: the largest shift of a ring that the reaches allow for
@@ -49,8 +56,8 @@ void prepareRingGrid();
 // the extent centres is the nearest translate along each axis, so a pair
 // beyond reach there is beyond reach at all of them), into partners, in
 // scan order. With everyPair, simply every pair n < m (the scan over all
-// pairs).
-void findNeighbourPairs(bool everyPair);
+// pairs). Returns the first reason why a ring's reach is not known, if any.
+ReachProblem findNeighbourPairs(bool everyPair);
 
 // Ring n's partners m > n, ascending: partners[partnerStart[n] .. partnerStart[n + 1]).
 extern std::vector<size_t> partnerStart;

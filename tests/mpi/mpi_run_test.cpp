@@ -216,6 +216,57 @@ TEST(MpiEdges, EndLikeOneProcess) {
     removeTree(sheared.substr(0, sheared.rfind('/')));
 }
 
+// A Hopf pair of rings wider than half the box: at the origin, 2^40 along x
+// (searched from the reduced centres as at the origin) and 2^53 along x (no
+// exact count of box lengths: reported malformed with every image). Every
+// process counts the pairs that may link through another image as one
+// process does, and the warning and the refusal come out the same.
+TEST(MpiEdges, TranslatesAndTheirWarningLikeOneProcess) {
+    NEED_MPIRUN();
+    const std::string source = makeScratchDir();
+    const std::vector<Ring> pair = {circleXY(48, 3, {0, 0, 0}), circleXZ(48, 3, {3, 0, 0})};
+    const double offsets[3] = {0, 0x1p53, 0x1p40};
+    for (int k = 0; k < 3; ++k) {
+        std::string text = "ITEM: TIMESTEP\n" + std::to_string(100 * k) +
+                           "\nITEM: NUMBER OF ATOMS\n96\nITEM: BOX BOUNDS pp pp pp\n-2.5 2.5\n-2.5 2.5\n-2.5 2.5\n"
+                           "ITEM: ATOMS id type xu yu zu\n";
+        long id = 1;
+        for (const Ring& r : pair)
+            for (const Bead& b : r) {
+                char line[160];
+                std::snprintf(line, sizeof line, "%ld 1 %.17g %.17g %.17g\n", id++, b[0] + offsets[k], b[1], b[2]);
+                text += line;
+            }
+        writeFile(source + "/f" + std::to_string(100 * k), text);
+    }
+    for (const bool every : {false, true}) {
+        std::vector<std::string> args = {source + "/f", "t", "3", "2", "48", "0", "100", "--network", "net",
+                                         "--pairs", "pairs"};
+        if (every) args.insert(args.end(), {"--images", "all"});
+        std::vector<std::string> plain = {CATENSCAN_PLAIN_BIN};
+        plain.insert(plain.end(), args.begin(), args.end());
+        const Outcome one = runIn(plain, {});
+        std::vector<std::string> command = {mpirunPath()};
+        const std::vector<std::string> m = mpirunOptions(3);
+        command.insert(command.end(), m.begin(), m.end());
+        command.push_back(CATENSCAN_MPI_BIN);
+        command.insert(command.end(), args.begin(), args.end());
+        const Outcome o = runIn(command, {"--threads", "2"});
+        ASSERT_EQ(one.run.status, 0) << one.run.out;
+        EXPECT_EQ(o.run.status, 0) << o.run.err;
+        EXPECT_EQ(o.run.out, one.run.out);
+        EXPECT_EQ(o.files, one.files);
+        // Three in each frame: the pair, and each ring with its own
+        // translates, which overlap it in its plane.
+        const std::string warning = "catenscan: 9 pairs in 3 frames may link through a periodic image other than the "
+                                    "nearest, which alone was tested; --images all tests them\n";
+        EXPECT_EQ(one.run.err, every ? "" : warning);
+        EXPECT_NE(o.run.err.find(every ? "" : warning), std::string::npos) << o.run.err;
+        EXPECT_EQ(one.run.out.find("is malformed") != std::string::npos, every) << one.run.out;
+    }
+    removeTree(source);
+}
+
 // The process ids of the children of parent whose environment names MPI
 // rank `rank`.
 pid_t childOfRank(pid_t parent, int rank) {

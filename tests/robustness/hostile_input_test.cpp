@@ -36,6 +36,7 @@ struct Hostile {
     const char* name;
     std::string text;
     std::string outcome;  // "malformed: REASON", or the frame's count of linked pairs
+    std::string err = "";  // standard error
 };
 
 std::vector<Hostile> hostileFrames() {
@@ -51,7 +52,11 @@ std::vector<Hostile> hostileFrames() {
         {"CutMidNumber", fullText.substr(0, fullText.find("8 2 12 10 8") + 5), "malformed: record 8 of 8, field y: the file ends"},
         // A number that runs into the end of the file is whole, as a formatted
         // read takes it: "10" cut to "1" is an image flag of 1.
-        {"CutInLastNumber", squaresFrame("8", withRecord(7, "8 2 12 10 8 1 0 10")).substr(0, fullText.size() - 1), "1"},
+        // The last bead's iz cut from 10 to 1: ring 1 stretched across the
+        // box, where its own images and ring 0's may thread it.
+        {"CutInLastNumber", squaresFrame("8", withRecord(7, "8 2 12 10 8 1 0 10")).substr(0, fullText.size() - 1), "1",
+         "catenscan: 2 pairs in 1 frame may link through a periodic image other than the nearest, which alone was "
+         "tested; --images all tests them\n"},
         {"CountFarAboveRecords", squaresFrame("1000000"), "malformed: record 9 of 1000000, field id: the file ends"},
         {"CountNegative", squaresFrame("-8"), "malformed: atom count -8 is negative"},
         {"CountRunsIntoFraction", squaresFrame("8.0"), "malformed: atom count: \"8.0\" is not an integer"},
@@ -127,7 +132,7 @@ TEST_P(HostileInput, GivesItsResultOrIsReportedAndTheRunGoesOn) {
     writeFile(dir + "/f200", fullText);
     const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "h", "3", "2", "4", "0", "100"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, noSnapshotDirectory(1));
+    EXPECT_EQ(r.err, noSnapshotDirectory(1) + h.err);
     const std::string good0 = "f0\nRing 0 .. \nRing 1 .. \ntime t= 0 -> Nlinking = 1\n";
     const std::string good2 = "f200\nRing 0 .. \nRing 1 .. \ntime t= 2 -> Nlinking = 1\n";
     const size_t start = r.out.find("f0\n");

@@ -161,6 +161,11 @@ struct Case {
 };
 
 std::vector<Case> cases() {
+    // A centre pulled away by repeated records may put a ring at the wrong
+    // image, which the scan then says.
+    const std::string wrongImage =
+        "catenscan: 1 pair in 1 frame may link through a periodic image other than the nearest, which alone was "
+        "tested; --images all tests them\n";
     // A run whose one frame is malformed has analysed nothing.
     const std::string noFrameAnalysed =
         "catenscan: no frame was analysed: the one frame found was malformed (the reasons are on standard output)\n";
@@ -236,12 +241,12 @@ std::vector<Case> cases() {
         // image and found unlinked), with a warning that says so.
         {"RecordRepeated", {{"f0", gzipText(frameOf(0, sixRepeated), 9)}}, {"f", "t", "1", "2", "4", "0", "1000"}, "0@f0:0", "",
          "catenscan: warning: frame 0 (f0): 1 ring atom id occurs more than once: id 6 (1000 records); every record "
-         "is read, the last giving the position\n",
+         "is read, the last giving the position\n" + wrongImage,
          "0"},
         {"RecordRepeatedInATrajectory", {{"traj", gzipText(frame(0) + frameOf(1000, sixRepeated), 9)}},
          {"traj", "t", "2", "2", "4", "0", "1000"}, "0@0:1 1@1000:0", "",
          "catenscan: warning: frame 1 (traj step 1000): 1 ring atom id occurs more than once: id 6 (1000 records); "
-         "every record is read, the last giving the position\n",
+         "every record is read, the last giving the position\n" + wrongImage,
          "0 1"},
         // --rings mol: a molecule with more atoms than Nbeads is refused at
         // its first atom too many; copies of one record hold one atom.
@@ -256,7 +261,7 @@ std::vector<Case> cases() {
         {"MoleculeRecordCopies", {{"f0.gz", gzipText(moleculeFrame(200000), 9)}},
          {"f0.gz", "t", "1", "2", "4", "0", "0", "--rings", "mol"}, "0@0:0", "",
          "catenscan: warning: frame 0 (f0.gz step 0): 1 ring atom id occurs more than once: id 1 (200000 records); "
-         "every record is read, the last giving the position\n",
+         "every record is read, the last giving the position\n" + wrongImage,
          "0"},
         // Zero padding after the last gzip member, as gzip -d takes it.
         {"GzipZeroPadding", {{"traj", gzipText(frame(0) + frame(1000, false)) + zeros}}, traj, "0@0:1 1@1000:0",

@@ -72,6 +72,14 @@ std::string lastLine(const std::string& text) {
     return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
 }
 
+// Column `back` of a line counted from its end (0: the last).
+std::string column(const std::string& line, int back) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words.size() > static_cast<size_t>(back) ? words[words.size() - 1 - back] : "";
+}
+
 // The console without its last line.
 std::string allButLastLine(const std::string& text) {
     const size_t start = text.rfind('\n', text.size() - 2);
@@ -111,13 +119,15 @@ TEST_F(PeriodicImages, LinkedOnlyThroughAnImageThatIsNotTheNearest) {
         EXPECT_NE(all.run.out.find("time t= 0 -> Nlinking = 1\n"), std::string::npos) << all.run.out;
         EXPECT_EQ(all.pairs, pairsHeader + "0 0 0 1 " + std::to_string(lk) + " 1 0 0\n");
         EXPECT_EQ(all.matrix, "#time n m lk\n0 0 0 0\n0 0 1 1\n0 1 0 0\n0 1 1 0\n");
-        // The end line gives what the network's last column gives.
-        const std::string images = lastLine(all.network).substr(lastLine(all.network).rfind(' ') + 1);
+        // The end line gives what the network's image_pairs column gives.
+        const std::string images = column(lastLine(all.network), 1);
         EXPECT_EQ(lastLine(all.run.out), "--images all: " + images + " pairs in 1 frames had a translate within reach "
                                           "other than the nearest image");
         EXPECT_NE(images, "0");
-        EXPECT_EQ(lastLine(nearest.network).substr(lastLine(nearest.network).rfind(' ') + 1), images)
-            << "the diagnostic is the same with either rule";
+        EXPECT_EQ(column(lastLine(nearest.network), 1), images) << "the diagnostic is the same with either rule";
+        // Every image tests them all: nothing left unchecked.
+        EXPECT_EQ(column(lastLine(all.network), 0), "0");
+        EXPECT_EQ(all.run.err.find("may link through a periodic image"), std::string::npos) << all.run.err;
     }
 }
 
@@ -139,7 +149,7 @@ TEST_F(PeriodicImages, LinkedToTwoImagesOfOneRing) {
 
     const Outcome nearest = run({});
     EXPECT_EQ(nearest.pairs, pairsHeader + "0 0 0 1 " + std::to_string(here) + " 0 0 0\n");
-    EXPECT_EQ(lastLine(nearest.network), "0 0 1 2 1 1 1 2 0 3");
+    EXPECT_EQ(lastLine(nearest.network), "0 0 1 2 1 1 1 2 0 3 1");
     const std::string snapshot = dir + "/TLink/LinkedConfigs_t-k0_0-1.xyz";
     const std::string atNearest = readFile(snapshot);
 
@@ -150,7 +160,7 @@ TEST_F(PeriodicImages, LinkedToTwoImagesOfOneRing) {
     EXPECT_EQ(all.matrix, nearest.matrix);
     EXPECT_EQ(std::count(all.matrix.begin(), all.matrix.end(), '\n'), 5);
     // Two links, two rings of valence 1 each, one cluster that wraps along x.
-    EXPECT_EQ(lastLine(all.network), "0 0 2 2 1 1 1 2 1 3");
+    EXPECT_EQ(lastLine(all.network), "0 0 2 2 1 1 1 2 1 3 0");
     // The snapshot shows ring 1 one box back (x - 3), ring 0 as it is.
     std::istringstream lines(readFile(snapshot));
     std::string line;
@@ -221,13 +231,13 @@ TEST_F(PeriodicImages, RingThreadingItsOwnImageInANarrowBox) {
 
     const Outcome nearest = run({});
     EXPECT_EQ(nearest.pairs, pairsHeader);
-    EXPECT_EQ(lastLine(nearest.network), "0 0 0 0 0 0 0 0 0 1");
+    EXPECT_EQ(lastLine(nearest.network), "0 0 0 0 0 0 0 0 0 1 1");
     for (const char* threads : {"1", "2"}) {
         const Outcome all = run({"--images", "all", "--threads", threads});
         EXPECT_NE(all.run.out.find("time t= 0 -> Nlinking = 0\n"), std::string::npos) << all.run.out;
         EXPECT_EQ(all.pairs, expected);
         EXPECT_EQ(all.matrix, "#time n m lk\n0 0 0 0\n");
-        EXPECT_EQ(lastLine(all.network), "0 0 1 1 0 0 1 1 1 1");
+        EXPECT_EQ(lastLine(all.network), "0 0 1 1 0 0 1 1 1 1 0");
         EXPECT_EQ(lastLine(all.run.out),
                   "--images all: 1 pairs in 1 frames had a translate within reach other than the nearest image");
     }

@@ -50,6 +50,7 @@ TEST(FrameMessages, ResultComesOverBitForBit) {
     result.linked.push_back(LinkedPair{159, 2147483646, {0, 0, 0}, {0, 0, 0}, 12, true});
     result.imagePairs = 123456789012LL;
     result.crowdedPairs = 3;
+    result.uncheckedPairs = 4567;
     std::vector<double> message;
     packResult(9000000000LL, result, message);
     int64_t index = 0;
@@ -58,6 +59,8 @@ TEST(FrameMessages, ResultComesOverBitForBit) {
     EXPECT_EQ(index, 9000000000LL);
     EXPECT_EQ(back.imagePairs, result.imagePairs);
     EXPECT_EQ(back.crowdedPairs, 3);
+    EXPECT_EQ(back.uncheckedPairs, 4567);
+    EXPECT_EQ(back.refused.trouble, ReachTrouble::none);
     ASSERT_EQ(back.linked.size(), 4u);
     for (size_t p = 0; p < 4; ++p) {
         const LinkedPair &a = result.linked[p], &b = back.linked[p];
@@ -69,9 +72,21 @@ TEST(FrameMessages, ResultComesOverBitForBit) {
         EXPECT_EQ(a.counted, b.counted) << p;
     }
 
+    // A frame refused with every image: why, with its figures.
+    FrameResult refused;
+    refused.refused = ReachProblem{ReachTrouble::farFromBox, 17, 2, 0x1p53, -5};
+    packResult(2, refused, message);
+    ASSERT_TRUE(unpackResult(message, index, back));
+    EXPECT_EQ(back.refused.trouble, ReachTrouble::farFromBox);
+    EXPECT_EQ(back.refused.ring, 17);
+    EXPECT_EQ(back.refused.axis, 2);
+    EXPECT_EQ(back.refused.value, 0x1p53);
+    EXPECT_EQ(back.refused.box, -5);
+
     packResult(1, FrameResult(), message);
     ASSERT_TRUE(unpackResult(message, index, back));
     EXPECT_TRUE(back.linked.empty());
+    EXPECT_EQ(back.refused.trouble, ReachTrouble::none);
     // A message of the wrong length is no result.
     message.push_back(0);
     EXPECT_FALSE(unpackResult(message, index, back));

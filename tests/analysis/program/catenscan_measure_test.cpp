@@ -33,9 +33,10 @@ protected:
                                          std::to_string(ringBeads), "0", "100"};
         args.insert(args.end(), options.begin(), options.end());
         RunResult r = runIn(dir, CATENSCAN_BIN, args);
-        EXPECT_EQ(besidesSnapshotNotice(r.err), "");
+        EXPECT_EQ(besidesSnapshotNotice(r.err), expectedErr);
         return r;
     }
+    std::string expectedErr;  // standard error of the next runs
     // Frame k (file f + 100 k) with the given TIMESTEP.
     void putFrame(int k, long step, double lo, double hi, const std::vector<Ring>& rings) {
         writeFile(dir + "/f" + (k ? std::to_string(100 * k) : "") + (k ? "" : "0"), frameText(step, lo, hi, rings));
@@ -47,7 +48,7 @@ protected:
 
 const std::string networkHeader =
     "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster percolation "
-    "image_pairs\n";
+    "image_pairs images_unchecked\n";
 const std::string valenceHeader = "#frame step valence rings\n";
 const std::string pairsHeader = "#frame step n m lk tx ty tz\n";
 
@@ -74,12 +75,15 @@ std::string placesOfPairs(const std::string& pairs, bool& unitLinks) {
 // within 4.6532 count: none in the boxes of 20; in the box of 3 the pair and
 // each ring with its own image one box along x; in the box of 6, each pair
 // of the loop (also at 4.5 or 3 along x), 50 of the sheet's 66 pairs
-// (counted by hand from the centres), no ring with itself.
+// (counted by hand from the centres), no ring with itself. Then
+// images_unchecked: those of them whose other translates are not proved
+// unlinked (and the end-of-run warning): only the pair that threads two
+// images of one ring; every other translate within reach here lies apart.
 struct NetworkCase {
     const char* name;
     double lo, hi;  // the cubic box
     std::vector<Ring> rings;
-    std::string network;  // the line after "0 7 "
+    std::string network;  // the line after "0 7 " up to image_pairs, then images_unchecked
     std::string valence;  // "valence rings" lines
     std::string places;   // "n m tx ty tz" of the linked pairs
 };
@@ -89,7 +93,7 @@ std::vector<NetworkCase> networkCases() {
     // An open chain of four rings and a lone ring: valences 1 2 2 1 0.
     cases.push_back({"chain", -10, 10,
                      {h({-2.25, 0, 0}), x({-0.75, 0, 0}), h({0.75, 0, 0}), x({2.25, 0, 0}), h({6, 6, 6})},
-                     "3 4 1.2 2 1 4 0 0",
+                     "3 4 1.2 2 1 4 0 0 0",
                      "0 1\n1 2\n2 2\n",
                      "0 1 0 0 0\n1 2 0 0 0\n2 3 0 0 0\n"});
     // Ring 1 threads ring 0 and ring 0's image one box along x: an infinite
@@ -97,20 +101,20 @@ std::vector<NetworkCase> networkCases() {
     // only, the pair is tested once, so it is linked once and no loop is
     // seen: one link, percolation 0.
     cases.push_back({"twoImagesOfOneRing", -1.5, 1.5, {h({0, 0, 0}), x({1.4, 0, 0})},
-                     "1 2 1 1 1 2 0 3", "0 0\n1 2\n", "0 1 0 0 0\n"});
+                     "1 2 1 1 1 2 0 3 1", "0 0\n1 2\n", "0 1 0 0 0\n"});
     // Four rings in a box of 6 along x: ring 3 links ring 0 across the
     // boundary, closing a loop whose translations add up to one box length:
     // percolating, dimension 1.
     cases.push_back({"loopAcrossTheBoundary", -3, 3,
                      {h({-2.25, 0, 0}), x({-0.75, 0, 0}), h({0.75, 0, 0}), x({2.25, 0, 0})},
-                     "4 4 2 2 1 4 1 6",
+                     "4 4 2 2 1 4 1 6 0",
                      "0 0\n1 0\n2 4\n",
                      "0 1 0 0 0\n0 3 -1 0 0\n1 2 0 0 0\n2 3 0 0 0\n"});
     // Three rings linked in a triangle inside the box: a loop, but its
     // translations add up to nothing; not percolating.
     cases.push_back({"loopInsideTheBox", -10, 10,
                      {circleXY(32, 2, {0, 0, 0}), circleXZ(32, 2, {1, 0, 0}), circleYZ(32, 2, {0, 1, 0.5})},
-                     "3 3 2 2 1 3 0 0",
+                     "3 3 2 2 1 3 0 0 0",
                      "0 0\n1 0\n2 3\n",
                      "0 1 0 0 0\n0 2 0 0 0\n1 2 0 0 0\n"});
     // A square chain-mail sheet of 2 x 2 cells in a box of 6: h rings at the
@@ -118,7 +122,7 @@ std::vector<NetworkCase> networkCases() {
     // neighbours along y. Each h ring has four partners, each x or y ring
     // two; loops wrap along x and along y: dimension 2.
     {
-        NetworkCase sheet{"sheet", -3, 3, {}, "16 12 2.66667 4 1 12 2 50", "0 0\n1 0\n2 8\n3 0\n4 4\n", ""};
+        NetworkCase sheet{"sheet", -3, 3, {}, "16 12 2.66667 4 1 12 2 50 0", "0 0\n1 0\n2 8\n3 0\n4 4\n", ""};
         const double o = -1.4;
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 2; ++i) sheet.rings.push_back(h({o + 3 * i, o + 3 * j, 0}));
@@ -142,6 +146,11 @@ TEST_F(Measure, NetworkOfHandMadeFrames) {
         SCOPED_TRACE(c.name);
         int ringBeads = static_cast<int>(c.rings[0].size());
         putFrame(0, 7, c.lo, c.hi, c.rings);
+        const std::string unchecked = c.network.substr(c.network.rfind(' ') + 1);
+        expectedErr = unchecked == "0" ? ""
+                                       : "catenscan: " + unchecked + " pair in 1 frame may link through a periodic "
+                                         "image other than the nearest, which alone was tested; --images all tests "
+                                         "them\n";
         const RunResult r = run(1, static_cast<int>(c.rings.size()),
                                 {"--network", "net", "--valence", "val", "--pairs", "pairs"}, ringBeads);
         ASSERT_EQ(r.status, 0) << r.out;
@@ -200,10 +209,10 @@ TEST_F(Measure, LinksBreakAndFormAgain) {
               "0 1 -1 0 0 0 2 1003 2 1003 1 0 0\n"
               "0 1 1 0 0 0 4 2003 4 2003 1 0 1\n");
     EXPECT_EQ(file("net"), networkHeader +
-                               "0 3 2 4 0.666667 1 2 2 0 0\n"
-                               "1 503 2 4 0.666667 1 2 2 0 0\n"
-                               "2 1003 3 6 1 1 3 2 0 0\n"
-                               "4 2003 2 4 0.666667 1 2 2 0 0\n");
+                               "0 3 2 4 0.666667 1 2 2 0 0 0\n"
+                               "1 503 2 4 0.666667 1 2 2 0 0 0\n"
+                               "2 1003 3 6 1 1 3 2 0 0 0\n"
+                               "4 2003 2 4 0.666667 1 2 2 0 0 0\n");
 }
 
 TEST_F(Measure, ClusterDumpDrawsEachComponentWhole) {

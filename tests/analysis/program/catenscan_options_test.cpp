@@ -301,7 +301,12 @@ TEST(LargeSizes, ManyRingsAndLongRings) {
             args.insert(args.end(), options.begin(), options.end());
             const RunResult r = runIn(dir, CATENSCAN_BIN, args);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(besidesSnapshotNotice(r.err), "");
+            // Random walks of 5000 steps (some 70 wide) in the box of 80:
+            // every pair and every ring with itself may link through another
+            // image.
+            EXPECT_EQ(besidesSnapshotNotice(r.err), c.beads < 1000 ? ""
+                                            : "catenscan: 6 pairs in 1 frame may link through a periodic image other "
+                                              "than the nearest, which alone was tested; --images all tests them\n");
             const std::string out = r.out + readFile(dir + "/LinkingMatrix_big");
             if (expected.empty()) expected = out;
             EXPECT_EQ(out, expected) << c.rings << " rings, " << options.size();

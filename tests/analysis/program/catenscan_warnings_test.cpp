@@ -271,7 +271,11 @@ TEST(RingModel, WarnedOnceOnStandardErrorAndNothingElseChanges) {
         std::vector<std::string> lines;
         for (size_t at = 0; at < r.err.size();) {
             const size_t end = r.err.find('\n', at);
-            lines.push_back(r.err.substr(at, end - at));
+            const std::string line = r.err.substr(at, end - at);
+            // A wrong ring model often reaches across the box too: that
+            // warning has tests of its own.
+            if (line.find("may link through a periodic image other than the nearest") == std::string::npos)
+                lines.push_back(line);
             at = end + 1;
         }
         ASSERT_EQ(lines.size(), c.starts.size()) << r.err;

@@ -41,8 +41,10 @@ void loadMixed(const std::vector<Ring>& rings, double box) {
 }
 
 // Every linked pair with its image counts, linking number (bit for bit) and
-// whether it stands for its pair; last, the pairs with translates within
-// reach besides the nearest image, as (-1, -1, count, 0, 0, 0, false).
+// whether it stands for its pair; then the pairs that may link through a
+// translate not tested, as (-2, -2, count, 0, 0, 0, false); last, the pairs
+// with translates within reach besides the nearest image, as (-1, -1, count,
+// 0, 0, 0, false).
 using Found = std::vector<std::tuple<int, int, double, double, double, uint64_t, bool>>;
 Found scan(bool allPairs, int threads, bool everyImage = false) {
     FrameResult result;
@@ -57,6 +59,9 @@ Found scan(bool allPairs, int threads, bool everyImage = false) {
         std::memcpy(&bits, &p.linking, sizeof bits);
         found.emplace_back(p.n, p.m, p.counts[0], p.counts[1], p.counts[2], bits, p.counted);
     }
+    // The pairs that may link through a translate not tested, which must not
+    // depend on the grid or the threads either.
+    found.emplace_back(-2, -2, static_cast<double>(result.uncheckedPairs), 0, 0, 0, false);
     found.emplace_back(-1, -1, static_cast<double>(result.imagePairs), 0, 0, 0, false);
     return found;
 }
@@ -72,7 +77,7 @@ size_t expectSameAsAllPairs(const char* what) {
     EXPECT_EQ(scan(false, 1, true), every) << what << ", every image";
     EXPECT_EQ(scan(false, 3, true), every) << what << ", every image, 3 threads";
     EXPECT_EQ(std::get<2>(every.back()), std::get<2>(expected.back())) << what << ": the same diagnostic";
-    return expected.size() - 1;
+    return expected.size() - 2;
 }
 
 // A ring round the first segment of `previous`, in the plane across it:
