@@ -281,6 +281,10 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSetti
         return false;
     }
     rings.rule = molecules ? RingRule::byMolecule : topology ? RingRule::byTopology : RingRule::byId;
+    // The physics outputs carry the signed numbers; without them the scan
+    // settles only whether each is zero.
+    settings.gaussNumbers = !files.pairs.empty() || !files.network.empty() || !files.valence.empty() ||
+                            !files.events.empty() || !files.lifetimes.empty() || !files.clusters.empty();
     return distinctFiles(argv[2]);
 }
 

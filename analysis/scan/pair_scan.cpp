@@ -21,7 +21,7 @@ TileScratch tileScratch;
 int preparedRings = -1, preparedBeads = -1, preparedThreads = -1;
 bool preparedImages = false;
 
-void decideHere(bool literal) {
+void decideHere(bool literal, bool flagOnly) {
     linking.assign(block.size(), 0);
     double (*moved)[3] = reinterpret_cast<double (*)[3]>(image.data());
     for (size_t p = 0; p < block.size(); ++p) {
@@ -30,10 +30,10 @@ void decideHere(bool literal) {
         RingExtent extent;
         if (!literal) movedExtent(c, extent);
         const PairTrees trees = pairTrees(c);
-        // What gaussLnkNumb(ring n, ring m moved) gives, or at least whether
-        // it is zero.
+        // What gaussLnkNumb(ring n, ring m moved) gives, or (flagOnly) only
+        // whether it is zero.
         linkedPair(ringBeads(c.n), ringSize[c.n], moved, ringSize[c.m], pairWork, tileScratch,
-                   literal ? nullptr : &ringExtents[c.n], literal ? nullptr : &extent, literal, &trees);
+                   literal ? nullptr : &ringExtents[c.n], literal ? nullptr : &extent, literal, &trees, flagOnly);
         linking[p] = pairWork.linking;
     }
 }
@@ -76,15 +76,22 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     findNeighbourPairs(settings.literal || settings.allPairs);
     CandidateCursor cursor;
     CandidateTally tally;
+    // The outputs that take the criterion need only whether the rounded
+    // number is zero; the physics outputs take the exact linking number.
+    const bool flagOnly = !settings.gaussNumbers;
+    int lastN = -1, lastM = -1;  // the last pair counted
     while (nextCandidates(cursor, block, candidateBlock, settings.everyImage, tally)) {
-        if (threaded) decideOnThreads(settings.threads, settings.literal, block, linking);
-        else decideHere(settings.literal);
+        if (threaded) decideOnThreads(settings.threads, settings.literal, flagOnly, block, linking);
+        else decideHere(settings.literal, flagOnly);
         for (size_t p = 0; p < block.size(); ++p) {
             if (linking[p] == 0) continue;  // not-a-number is linked
             const PairCandidate& c = block[p];
             // The first linking translate of a pair n < m stands for the pair.
-            const bool first = c.n != c.m && (result.linked.empty() || result.linked.back().n != c.n ||
-                                              result.linked.back().m != c.m);
+            const bool first = c.n != c.m && !(c.n == lastN && c.m == lastM);
+            if (first) {
+                lastN = c.n;
+                lastM = c.m;
+            }
             result.linked.push_back(LinkedPair{c.n, c.m, {c.counts[0], c.counts[1], c.counts[2]},
                                                {c.shift[0], c.shift[1], c.shift[2]}, linking[p], first});
         }

@@ -16,6 +16,12 @@ struct ScanSettings {
     // For tests and the benchmark: every pair n < m taken one by one, without
     // the grid (the results are the same).
     bool allPairs = false;
+    // The physics outputs: the exact linking number of the polygons of
+    // every translate taken (LinkedPair::lk, touching).
+    bool exact = false;
+    // For tests and the benchmark: the rounded Gauss number of every linked
+    // translate settled in full, not only whether it is zero.
+    bool gaussNumbers = false;
 };
 
 // Sizes the buffers of the scan for the run's N and Nbeads, once; throws

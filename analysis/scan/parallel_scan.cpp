@@ -52,7 +52,7 @@ std::vector<uint8_t> settled;
 std::vector<int> pending;
 const std::vector<PairCandidate>* candidates = nullptr;
 std::vector<double>* decisions = nullptr;
-bool literalScan = false;
+bool literalScan = false, flagScan = false;
 
 // First passes.
 std::atomic<int> nextRing{0}, nextProbe{0};
@@ -110,7 +110,7 @@ bool begin(Slot& slot, TileScratch& mine) {
     const PairTrees trees = pairTrees(p);
     bool decided = startPair(slot.work, ringBeads(p.n), ringSize[p.n], image, ringSize[p.m],
                              literalScan ? nullptr : &ringExtents[p.n], literalScan ? nullptr : &moved, literalScan,
-                             &trees);
+                             &trees, flagScan);
     // A pair of a few tiles is not worth sharing: decided here.
     while (!decided && slot.work.tiles <= 4) {
         for (int t = 0; t < slot.work.tiles; ++t) runTile(slot.work, t, mine);
@@ -181,11 +181,13 @@ void measureOnThreads(int threads) {
     together(measure, std::min(threads, N) - 1);
 }
 
-void decideOnThreads(int threads, bool literal, const std::vector<PairCandidate>& block, std::vector<double>& linking) {
+void decideOnThreads(int threads, bool literal, bool flagOnly, const std::vector<PairCandidate>& block,
+                     std::vector<double>& linking) {
     const int pairCount = static_cast<int>(block.size());
     candidates = &block;
     decisions = &linking;
     literalScan = literal;
+    flagScan = flagOnly;
     linking.assign(pairCount, 0);
     settled.assign(pairCount, 0);
     if (!literal) {
