@@ -1,0 +1,217 @@
+#include "exact_predicates.h"
+
+#include <cmath>
+
+// Why the signs are exact. An expansion is a sum of doubles, ordered by
+// increasing magnitude, no two overlapping (Shewchuk, "Adaptive precision
+// floating-point arithmetic and fast robust geometric predicates", 1997):
+// the sign of its sum is the sign of its last (largest) non-zero component.
+// twoSum and twoDiff give x = fl(a +- b) and the rounding error y with
+// x + y = a +- b exactly (Knuth), twoProduct gives x = fl(a b) and y with
+// x + y = a b exactly (Dekker's splitting into 26-bit halves), each as long
+// as nothing overflows or underflows. growSum and scale are Shewchuk's
+// fast_expansion_sum_zeroelim and scale_expansion_zeroelim, with Knuth's
+// two-sum in place of every fast-two-sum (which gives the same two doubles
+// wherever fast-two-sum applies, and is exact everywhere); they return the
+// exact sum and the exact product as expansions. A determinant built from
+// differences of the input doubles with them is its exact value, so its sign
+// is exact.
+//
+// Domain: with every coordinate a multiple of 2^-330 and below 2^337 in
+// magnitude, every difference is a multiple of 2^-330 below 2^338, and
+// every product of up to three factors made of such components (and every
+// component of an expansion built from them) is zero or a multiple of 2^-990
+// (far above the subnormal range: nothing underflows, every rounding error
+// is a double, the filters' relative error bounds hold) and below 2^1017
+// (nothing overflows, nor do sums of a few such).
+//
+// Filters: the determinant evaluated in double, with Shewchuk's a priori
+// bounds ccwerrboundA = (3 + 16u)u and o3derrboundA = (7 + 56u)u times the
+// permanent (u = 2^-53): when |det| exceeds the bound, its sign is the sign
+// of the exact value. Both are evaluated in the order the bounds are derived
+// for: differences of inputs, products of those, then the sums.
+
+namespace {
+
+constexpr double u = 0x1p-53;
+constexpr double splitter = 134217729.0;  // 2^27 + 1
+constexpr double ccwBound = (3.0 + 16.0 * u) * u;
+constexpr double o3dBound = (7.0 + 56.0 * u) * u;
+
+inline void twoSum(double a, double b, double& x, double& y) {
+    x = a + b;
+    const double bv = x - a;
+    const double av = x - bv;
+    const double br = b - bv;
+    const double ar = a - av;
+    y = ar + br;
+}
+
+inline void twoDiff(double a, double b, double& x, double& y) {
+    x = a - b;
+    const double bv = a - x;
+    const double av = x + bv;
+    const double br = bv - b;
+    const double ar = a - av;
+    y = ar + br;
+}
+
+inline void split(double a, double& hi, double& lo) {
+    const double c = splitter * a;
+    const double big = c - a;
+    hi = c - big;
+    lo = a - hi;
+}
+
+// x + y = a * b exactly, b given split.
+inline void twoProductPresplit(double a, double b, double bhi, double blo, double& x, double& y) {
+    x = a * b;
+    double ahi, alo;
+    split(a, ahi, alo);
+    const double err1 = x - ahi * bhi;
+    const double err2 = err1 - alo * bhi;
+    const double err3 = err2 - ahi * blo;
+    y = alo * blo - err3;
+}
+
+// h = e + f, zero components left out; h has room for ne + nf.
+int growSum(const double* e, int ne, const double* f, int nf, double* h) {
+    int ei = 0, fi = 0, hi = 0;
+    double Q, Qnew, hh;
+    if (ne == 0 && nf == 0) {
+        h[0] = 0;
+        return 1;
+    }
+    auto takeE = [&]() { return fi >= nf || (ei < ne && std::fabs(e[ei]) <= std::fabs(f[fi])); };
+    if (takeE()) Q = e[ei++];
+    else Q = f[fi++];
+    while (ei < ne || fi < nf) {
+        const double next = takeE() ? e[ei++] : f[fi++];
+        twoSum(Q, next, Qnew, hh);
+        Q = Qnew;
+        if (hh != 0) h[hi++] = hh;
+    }
+    if (Q != 0 || hi == 0) h[hi++] = Q;
+    return hi;
+}
+
+// h = e * b, zero components left out; h has room for 2 ne.
+int scale(const double* e, int ne, double b, double* h) {
+    double bhi, blo;
+    split(b, bhi, blo);
+    double Q, hh;
+    twoProductPresplit(e[0], b, bhi, blo, Q, hh);
+    int hi = 0;
+    if (hh != 0) h[hi++] = hh;
+    for (int i = 1; i < ne; ++i) {
+        double p1, p0, sum;
+        twoProductPresplit(e[i], b, bhi, blo, p1, p0);
+        twoSum(Q, p0, sum, hh);
+        if (hh != 0) h[hi++] = hh;
+        twoSum(p1, sum, Q, hh);
+        if (hh != 0) h[hi++] = hh;
+    }
+    if (Q != 0 || hi == 0) h[hi++] = Q;
+    return hi;
+}
+
+// h = e * f for f of at most 2 components; h has room for 4 ne.
+int times2(const double* e, int ne, const double* f, int nf, double* h) {
+    double a[64], b[64];
+    const int na = scale(e, ne, f[0], a);
+    if (nf == 1) {
+        for (int i = 0; i < na; ++i) h[i] = a[i];
+        return na;
+    }
+    const int nb = scale(e, ne, f[1], b);
+    return growSum(a, na, b, nb, h);
+}
+
+int negate(double* e, int n) {
+    for (int i = 0; i < n; ++i) e[i] = -e[i];
+    return n;
+}
+
+inline int signOf(double x) { return (x > 0) - (x < 0); }
+
+// The difference a - b as an expansion of one or two components.
+inline int difference(double a, double b, double* h) {
+    double x, y;
+    twoDiff(a, b, x, y);
+    if (y == 0) {
+        h[0] = x;
+        return 1;
+    }
+    h[0] = y;
+    h[1] = x;
+    return 2;
+}
+
+// (p * q) - (r * s) exactly, each factor an expansion of at most 2; h has
+// room for 16.
+int minorExact(const double* p, int np, const double* q, int nq, const double* r, int nr, const double* s, int ns,
+               double* h) {
+    double left[8], right[8];
+    const int nl = times2(p, np, q, nq, left);
+    const int nr2 = times2(r, nr, s, ns, right);
+    negate(right, nr2);
+    return growSum(left, nl, right, nr2, h);
+}
+
+}  // namespace
+
+bool exactPredicateDomain(double largest, double smallestNonZero) {
+    if (!(largest < 0x1p337)) return false;  // also false for NaN
+    if (smallestNonZero == 0) return true;
+    // The last mantissa bit of x lies at 2^(ilogb(x) - 52) or above.
+    return std::ilogb(smallestNonZero) - 52 >= -330;
+}
+
+int orient2dSign(const double* a, const double* b, const double* c, int i, int j) {
+    const double bi = b[i] - a[i], cj = c[j] - a[j], bj = b[j] - a[j], ci = c[i] - a[i];
+    const double left = bi * cj, right = bj * ci;
+    const double det = left - right;
+    const double bound = ccwBound * (std::fabs(left) + std::fabs(right));
+    if (det > bound || -det > bound) return signOf(det);
+    double ebi[2], ecj[2], ebj[2], eci[2], h[16];
+    const int nbi = difference(b[i], a[i], ebi), ncj = difference(c[j], a[j], ecj);
+    const int nbj = difference(b[j], a[j], ebj), nci = difference(c[i], a[i], eci);
+    const int n = minorExact(ebi, nbi, ecj, ncj, ebj, nbj, eci, nci, h);
+    return signOf(h[n - 1]);
+}
+
+int orient3dSign(const double* a, const double* b, const double* c, const double* d) {
+    const double bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
+    const double cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
+    const double dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
+    const double cydz = cy * dz, czdy = cz * dy;
+    const double czdx = cz * dx, cxdz = cx * dz;
+    const double cxdy = cx * dy, cydx = cy * dx;
+    const double det = bx * (cydz - czdy) + by * (czdx - cxdz) + bz * (cxdy - cydx);
+    const double permanent = std::fabs(bx) * (std::fabs(cydz) + std::fabs(czdy)) +
+                             std::fabs(by) * (std::fabs(czdx) + std::fabs(cxdz)) +
+                             std::fabs(bz) * (std::fabs(cxdy) + std::fabs(cydx));
+    const double bound = o3dBound * permanent;
+    if (det > bound || -det > bound) return signOf(det);
+    double e[3][3][2];
+    int ne[3][3];
+    for (int k = 0; k < 3; ++k) {
+        ne[0][k] = difference(b[k], a[k], e[0][k]);
+        ne[1][k] = difference(c[k], a[k], e[1][k]);
+        ne[2][k] = difference(d[k], a[k], e[2][k]);
+    }
+    // det = sum over k of b_k (c_{k+1} d_{k+2} - c_{k+2} d_{k+1}).
+    double terms[3][64];
+    int nt[3];
+    for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        double m[16];
+        const int nm = minorExact(e[1][k1], ne[1][k1], e[2][k2], ne[2][k2], e[1][k2], ne[1][k2], e[2][k1],
+                                  ne[2][k1], m);
+        nt[k] = times2(m, nm, e[0][k], ne[0][k], terms[k]);
+    }
+    double s01[128], all[192];
+    const int n01 = growSum(terms[0], nt[0], terms[1], nt[1], s01);
+    const int n = growSum(s01, n01, terms[2], nt[2], all);
+    return signOf(all[n - 1]);
+}
