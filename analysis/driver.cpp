@@ -281,9 +281,9 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSetti
         return false;
     }
     rings.rule = molecules ? RingRule::byMolecule : topology ? RingRule::byTopology : RingRule::byId;
-    // The physics outputs carry the signed numbers; without them the scan
-    // settles only whether each is zero.
-    settings.gaussNumbers = !files.pairs.empty() || !files.network.empty() || !files.valence.empty() ||
+    // The physics outputs take the exact linking numbers of the polygons;
+    // the criterion on the Gauss sum needs only whether its number is zero.
+    settings.exact = !files.pairs.empty() || !files.network.empty() || !files.valence.empty() ||
                             !files.events.empty() || !files.lifetimes.empty() || !files.clusters.empty();
     return distinctFiles(argv[2]);
 }

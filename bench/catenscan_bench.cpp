@@ -2,14 +2,15 @@
 // and the stream and buffered frame readers on a large frame file (plain,
 // gzip and zstd), and prints the times and their ratios.
 //
-//   catenscan_bench [--quick] [--profile] [--catenscan PATH]
-//                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1]
-//                   (all but C1 by default)
+//   catenscan_bench [--quick] [--profile] [--catenscan PATH] [--against [LABEL=]PATH ...]
+//                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1 X1]
+//                   (all but C1 and X1 by default)
 //
 // --profile runs only the single-threaded fast scans, ten times each, for a
 // profiler. --catenscan times another build of the program in F1 and F2
 // (that of an earlier commit, say); --keep DIR writes their frames into DIR/F1
-// and DIR/F2 and leaves them there.
+// and DIR/F2 and leaves them there. --against adds a build to the side-by-side
+// whole runs of X1 (below), given once per build.
 //
 // W1: 12 random-walk rings of 2000 beads overlapping in one region (every
 //     pair evaluated in full); W2: 160 rings of 200 beads spread through the
@@ -24,8 +25,10 @@
 //     HW1-HW3: the W1-W3 frames, each scanned with the hierarchical stage
 //     off and on, on one thread and on every one. C1: the machine's ceiling
 //     for threads, one-thread scans of the H1 frame in as many processes as
-//     there are processors, all at once. Each fast figure is the best of a
-//     few runs.
+//     there are processors, all at once. X1: whole runs of the W1 frame, the
+//     H1 frame and the H1 frame with every image (I2), each without and with
+//     --pairs, for this build and every build given with --against, side by
+//     side. Each fast figure is the best of a few runs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -352,6 +355,75 @@ double wholeRun(const char* name, const std::string& program, const Frame& f, co
     return t;
 }
 
+// Whether a build of the program knows an option: its usage lines, which it
+// prints when run without arguments, name it.
+bool knowsOption(const std::string& program, const std::string& option) {
+    const std::string command = "'" + program + "' 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return false;
+    std::string text;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, got);
+    pclose(out);
+    return text.find(option) != std::string::npos;
+}
+
+// X1: whole runs of the W1 frame (one thread), the H1 frame and the H1
+// frame with --images all (I2; `threads` threads), each without and with
+// --pairs, for every build given with --against (an earlier commit's) and
+// this one, side by side; the builds take turns within every round, so that
+// none gains from going first. A build that does not know an option gets
+// no figure for it.
+void buildsWorkload(const std::vector<std::pair<std::string, std::string>>& builds, bool quick, int runs,
+                    int threads) {
+    struct Row {
+        const char* name;
+        Frame frame;
+        std::vector<std::string> options;
+    };
+    const int long2000 = quick ? 500 : 2000;
+    const std::string t = std::to_string(threads);
+    const std::vector<Row> rows = {
+        {"W1", overlappingWalks(12, long2000, 3.0, 1), {}},
+        {"W1 --pairs", overlappingWalks(12, long2000, 3.0, 1), {"--pairs", "pairs"}},
+        {"H1", spreadWalks(160, long2000, 4), {"--threads", t}},
+        {"H1 --pairs", spreadWalks(160, long2000, 4), {"--threads", t, "--pairs", "pairs"}},
+        {"I2", spreadWalks(160, long2000, 4), {"--threads", t, "--images", "all"}},
+        {"I2 --pairs", spreadWalks(160, long2000, 4), {"--threads", t, "--images", "all", "--pairs", "pairs"}},
+    };
+    std::printf("X1: whole runs, best of %d (W1 one thread, H1 and I2 %d threads), seconds\n  %-12s", runs, threads,
+                "");
+    for (const auto& b : builds) std::printf(" %12s", b.first.c_str());
+    std::printf("\n");
+    std::vector<std::vector<double>> time(rows.size(), std::vector<double>(builds.size(), 1e300));
+    std::vector<std::vector<bool>> known(rows.size(), std::vector<bool>(builds.size(), true));
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t b = 0; b < builds.size(); ++b)
+            for (const std::string& o : rows[r].options)
+                if (o.rfind("--", 0) == 0 && !knowsOption(builds[b].second, o)) known[r][b] = false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int run = 0; run < runs; ++run)
+            for (size_t b = 0; b < builds.size(); ++b)
+                if (known[r][b])
+                    time[r][b] = std::min(time[r][b], wholeRun("X1", builds[b].second, rows[r].frame, rows[r].options, 1));
+        std::printf("  %-12s", rows[r].name);
+        for (size_t b = 0; b < builds.size(); ++b) {
+            if (known[r][b]) std::printf(" %12.4f", time[r][b]);
+            else std::printf(" %12s", "-");
+        }
+        if (r % 2 == 1) {
+            const size_t last = builds.size() - 1;
+            std::printf("   --pairs / without: %.3f", time[r][last] / time[r - 1][last]);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    const size_t last = builds.size() - 1;
+    for (size_t b = 0; b + 1 < builds.size(); ++b)
+        std::printf("  this build / %s: W1 %.3f, H1 %.3f\n", builds[b].first.c_str(), time[0][last] / time[0][b],
+                    time[2][last] / time[2][b]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,10 +431,18 @@ int main(int argc, char** argv) {
     profileOnly = false;
     std::vector<std::string> only;
     std::string program = CATENSCAN_BIN;
+    std::vector<std::pair<std::string, std::string>> against;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--quick") == 0) quick = true;
         else if (std::strcmp(argv[a], "--catenscan") == 0 && a + 1 < argc) program = argv[++a];
         else if (std::strcmp(argv[a], "--keep") == 0 && a + 1 < argc) keepDir = argv[++a];
+        else if (std::strcmp(argv[a], "--against") == 0 && a + 1 < argc) {
+            // LABEL=PATH, or PATH alone
+            const std::string v = argv[++a];
+            const size_t eq = v.find('=');
+            against.emplace_back(eq == std::string::npos ? v : v.substr(0, eq),
+                                 eq == std::string::npos ? v : v.substr(eq + 1));
+        }
         else if (std::strcmp(argv[a], "--profile") == 0) profileOnly = true;
         else only.push_back(argv[a]);
     }
@@ -398,6 +478,10 @@ int main(int argc, char** argv) {
         const double t = wholeRun("F2", program, spreadWalks(160, quick ? 500 : 2000, 4), {"--threads", "0"}, runs);
         std::printf("F2: whole run of the R1 frame (160 rings of %d beads), first frame with snapshots, every "
                     "thread: %.4f s\n", quick ? 500 : 2000, t);
+    }
+    if (!only.empty() && wanted(only, "X1")) {
+        against.emplace_back("this build", program);
+        buildsWorkload(against, quick, quick ? 1 : 5, std::min(processors, 8));
     }
     if (!wanted(only, "R1")) return 0;
 

@@ -25,7 +25,7 @@ struct FrameView {
 void viewFrame(std::vector<double>& message, FrameView& view, std::vector<int32_t>& ringSizes);
 
 // A result: the frame index, the number of linked pairs, then each pair as
-// n, m, counts, shift, linking.
+// n, m, counts, shift, linking, counted, the exact lk and touching.
 void packResult(int64_t index, const FrameResult& result, std::vector<double>& message);
 // False for a message that is not a result.
 bool unpackResult(const std::vector<double>& message, int64_t& index, FrameResult& result);

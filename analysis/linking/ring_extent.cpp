@@ -58,6 +58,30 @@ bool extentsProveUnlinked(const RingExtent& a, const RingExtent& b, int nA, int 
     return total < halfThreshold * (1 - 0x1p-30);
 }
 
+// 3a. Polygons apart (extentsProveApart). Every bead, so every segment, of a
+//    ring lies in its box and in its ball (centre, radius): both are convex
+//    and hold the beads (measureRing takes the box from the coordinates
+//    themselves and inflates the radius beyond its rounding; shiftExtent
+//    widens both beyond the rounding of the moved image). Boxes that are
+//    apart along an axis (high < low, compared exactly) are separated by
+//    the plane between them; balls are when the distance of the centres,
+//    taken low, exceeds the sum of the radii, taken high, as in section 3.
+//    Two polygons on either side of a plane do not meet, and moving ring A
+//    along the plane's normal away from ring B carries it off to any
+//    distance without ever meeting ring B: the linking number, unchanged by
+//    a motion in which the polygons never meet, is that of polygons far
+//    apart, 0.
+
+bool extentsProveApart(const RingExtent& a, const RingExtent& b) {
+    if (!a.usable || !b.usable) return false;
+    for (int c = 0; c < 3; ++c)
+        if (a.high[c] < b.low[c] || b.high[c] < a.low[c]) return true;
+    double d[3];
+    for (int c = 0; c < 3; ++c) d[c] = b.centre[c] - a.centre[c];
+    const double apart = norm(d) * (1 - 0x1p-48);
+    return (apart - (a.radius + b.radius) * (1 + 0x1p-50)) * (1 - 0x1p-50) > 0;
+}
+
 void measureRing(const double (*ring)[3], int n, RingExtent& e) {
     e = RingExtent{{0, 0, 0}, 0, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, n >= 1 && n <= largestRing};
     if (!e.usable) return;

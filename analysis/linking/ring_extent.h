@@ -24,3 +24,9 @@ void shiftExtent(const RingExtent& extent, const double* shift, int n, RingExten
 // True when the extents alone prove that the rounded linking number of
 // rings of nA and nB beads is 0.
 bool extentsProveUnlinked(const RingExtent& a, const RingExtent& b, int nA, int nB);
+
+// True when the extents alone prove the two closed polygons apart (ring b
+// as moved by shiftExtent, its coordinates rounded or not): their boxes or
+// their balls are disjoint, so a plane separates them; they do not meet and
+// their linking number is 0.
+bool extentsProveApart(const RingExtent& a, const RingExtent& b);

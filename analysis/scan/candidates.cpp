@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "exact_linking.h"
 #include "periodic_image.h"
 #include "ring_grid.h"
 #include "run_state.h"
@@ -223,4 +224,13 @@ void movedExtent(const PairCandidate& p, RingExtent& moved) {
 
 PairTrees pairTrees(const PairCandidate& p) {
     return PairTrees{frameTree, p.n, p.m, {p.shift[0], p.shift[1], p.shift[2]}};
+}
+
+ExactLinking candidateLinking(const PairCandidate& p, ExactLinkingScratch& scratch) {
+    RingExtent moved;
+    movedExtent(p, moved);
+    // Apart: linking number 0, not touching (extentsProveApart).
+    if (extentsProveApart(ringExtents[p.n], moved)) return ExactLinking();
+    return exactLinkingNumber(&ringBeads(p.n)[0][0], ringSize[p.n], &ringBeads(p.m)[0][0], ringSize[p.m], p.shift,
+                              scratch);
 }

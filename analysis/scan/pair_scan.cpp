@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "candidates.h"
+#include "exact_linking.h"
 #include "link_decision.h"
 #include "parallel_scan.h"
 #include "periodic_image.h"
@@ -14,6 +15,8 @@ namespace {
 
 std::vector<PairCandidate> block;
 std::vector<double> linking;  // per candidate of the block
+std::vector<ExactLinking> exact;  // per candidate of the block, when asked for
+ExactLinkingScratch exactScratch;
 std::vector<double> image;    // ring m moved, Nbeads rows of three
 PairWork pairWork;
 TileScratch tileScratch;
@@ -21,8 +24,9 @@ TileScratch tileScratch;
 int preparedRings = -1, preparedBeads = -1, preparedThreads = -1;
 bool preparedImages = false;
 
-void decideHere(bool literal, bool flagOnly) {
+void decideHere(bool literal, bool flagOnly, bool exactToo) {
     linking.assign(block.size(), 0);
+    exact.assign(exactToo ? block.size() : 0, ExactLinking());
     double (*moved)[3] = reinterpret_cast<double (*)[3]>(image.data());
     for (size_t p = 0; p < block.size(); ++p) {
         const PairCandidate& c = block[p];
@@ -35,6 +39,7 @@ void decideHere(bool literal, bool flagOnly) {
         linkedPair(ringBeads(c.n), ringSize[c.n], moved, ringSize[c.m], pairWork, tileScratch,
                    literal ? nullptr : &ringExtents[c.n], literal ? nullptr : &extent, literal, &trees, flagOnly);
         linking[p] = pairWork.linking;
+        if (exactToo) exact[p] = candidateLinking(c, exactScratch);
     }
 }
 
@@ -47,6 +52,7 @@ void prepareScan(const ScanSettings& settings) {
         settings.everyImage ? candidateBlock : std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
     block.reserve(most);
     linking.reserve(most);
+    if (settings.exact) exact.reserve(most);
     if (settings.threads > 1) {
         prepareThreadedDecisions(settings.threads, settings.everyImage);
     } else {
@@ -81,19 +87,25 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     const bool flagOnly = !settings.gaussNumbers;
     int lastN = -1, lastM = -1;  // the last pair counted
     while (nextCandidates(cursor, block, candidateBlock, settings.everyImage, tally)) {
-        if (threaded) decideOnThreads(settings.threads, settings.literal, flagOnly, block, linking);
-        else decideHere(settings.literal, flagOnly);
+        if (threaded) decideOnThreads(settings.threads, settings.literal, flagOnly, settings.exact, block, linking, exact);
+        else decideHere(settings.literal, flagOnly, settings.exact);
         for (size_t p = 0; p < block.size(); ++p) {
-            if (linking[p] == 0) continue;  // not-a-number is linked
+            const bool linked = !(linking[p] == 0);  // not-a-number is linked
+            const ExactLinking e = settings.exact ? exact[p] : ExactLinking();
+            if (!linked && !e.touching && e.lk == 0) continue;
             const PairCandidate& c = block[p];
             // The first linking translate of a pair n < m stands for the pair.
-            const bool first = c.n != c.m && !(c.n == lastN && c.m == lastM);
+            const bool first = linked && c.n != c.m && !(c.n == lastN && c.m == lastM);
             if (first) {
                 lastN = c.n;
                 lastM = c.m;
             }
-            result.linked.push_back(LinkedPair{c.n, c.m, {c.counts[0], c.counts[1], c.counts[2]},
-                                               {c.shift[0], c.shift[1], c.shift[2]}, linking[p], first});
+            LinkedPair pair{c.n, c.m, {c.counts[0], c.counts[1], c.counts[2]}, {c.shift[0], c.shift[1], c.shift[2]},
+                            linking[p], first};
+            // The physics convention: the negative of gaussLnkNumb's.
+            pair.lk = e.touching ? 0 : -static_cast<int64_t>(e.lk);
+            pair.touching = e.touching;
+            result.linked.push_back(pair);
         }
     }
     result.imagePairs = tally.imagePairs;

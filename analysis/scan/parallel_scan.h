@@ -13,8 +13,11 @@ void measureOnThreads(int threads);
 // prove unlinked, unless literal; with flagOnly, 0 or a value of its sign). A pair's decision does not depend on
 // which thread ran which of its tiles, so the results are those of one
 // thread.
-void decideOnThreads(int threads, bool literal, bool flagOnly, const std::vector<PairCandidate>& block,
-                     std::vector<double>& linking);
+// With exactToo, exact[p] is the exact linking number of the polygons of
+// candidate p (candidateLinking), found in the first pass.
+struct ExactLinking;
+void decideOnThreads(int threads, bool literal, bool flagOnly, bool exactToo, const std::vector<PairCandidate>& block,
+                     std::vector<double>& linking, std::vector<ExactLinking>& exact);
 
 // Sizes every buffer of the threaded decisions for `threads` threads and the
 // run's N and Nbeads, once, before the first frame; throws std::bad_alloc
