@@ -7,18 +7,32 @@
 
 namespace {
 
+// The arithmetic of the predicates: doubles and expansions (the coordinates
+// within exactPredicateDomain), or wide integers (any finite coordinates,
+// q at or below every coordinate's last bit).
+struct Arithmetic {
+    bool wide = false;
+    int q = 0;
+    int orient2d(const double* a, const double* b, const double* c, int i, int j) const {
+        return wide ? orient2dSignWide(a, b, c, i, j, q) : orient2dSign(a, b, c, i, j);
+    }
+    int orient3d(const double* a, const double* b, const double* c, const double* d) const {
+        return wide ? orient3dSignWide(a, b, c, d, q) : orient3dSign(a, b, c, d);
+    }
+};
+
 // Sign of det[b - a, c - a, d] for the projection direction
 // d = (eps, eps^2, 1) as eps -> 0: with w = (b - a) x (c - a), the
 // determinant is w.d = w_z + eps w_x + eps^2 w_y, whose sign for all small
 // enough eps is that of the first non-zero of w_z, w_x, w_y, the
 // orientations in the planes (x, y), (y, z), (z, x). 0 only when w = 0:
 // a, b, c on one line in space.
-int orientPerturbed(const double* a, const double* b, const double* c) {
-    int s = orient2dSign(a, b, c, 0, 1);
+int orientPerturbed(const Arithmetic& x, const double* a, const double* b, const double* c) {
+    int s = x.orient2d(a, b, c, 0, 1);
     if (s != 0) return s;
-    s = orient2dSign(a, b, c, 1, 2);
+    s = x.orient2d(a, b, c, 1, 2);
     if (s != 0) return s;
-    return orient2dSign(a, b, c, 2, 0);
+    return x.orient2d(a, b, c, 2, 0);
 }
 
 bool within(const double* a, const double* b, const double* c, int i, int j) {
@@ -28,9 +42,9 @@ bool within(const double* a, const double* b, const double* c, int i, int j) {
 
 // Whether the closed segments p0p1 and q0q1 meet once projected onto the
 // plane of coordinates i and j (segments of one point included).
-bool meetInPlane(const double* p0, const double* p1, const double* q0, const double* q1, int i, int j) {
-    const int d1 = orient2dSign(q0, q1, p0, i, j), d2 = orient2dSign(q0, q1, p1, i, j);
-    const int d3 = orient2dSign(p0, p1, q0, i, j), d4 = orient2dSign(p0, p1, q1, i, j);
+bool meetInPlane(const Arithmetic& x, const double* p0, const double* p1, const double* q0, const double* q1, int i, int j) {
+    const int d1 = x.orient2d(q0, q1, p0, i, j), d2 = x.orient2d(q0, q1, p1, i, j);
+    const int d3 = x.orient2d(p0, p1, q0, i, j), d4 = x.orient2d(p0, p1, q1, i, j);
     if (d1 * d2 < 0 && d3 * d4 < 0) return true;
     return (d1 == 0 && within(q0, q1, p0, i, j)) || (d2 == 0 && within(q0, q1, p1, i, j)) ||
            (d3 == 0 && within(p0, p1, q0, i, j)) || (d4 == 0 && within(p0, p1, q1, i, j));
@@ -44,10 +58,10 @@ bool meetInPlane(const double* p0, const double* p1, const double* q0, const dou
 // segments meet iff their projections meet there; in the other projections
 // meeting segments meet as well. So they meet iff coplanar and their
 // projections meet in all three coordinate planes.
-bool segmentsMeet(const double* p0, const double* p1, const double* q0, const double* q1) {
-    if (orient3dSign(p0, p1, q0, q1) != 0) return false;
-    return meetInPlane(p0, p1, q0, q1, 0, 1) && meetInPlane(p0, p1, q0, q1, 1, 2) &&
-           meetInPlane(p0, p1, q0, q1, 2, 0);
+bool segmentsMeet(const Arithmetic& x, const double* p0, const double* p1, const double* q0, const double* q1) {
+    if (x.orient3d(p0, p1, q0, q1) != 0) return false;
+    return meetInPlane(x, p0, p1, q0, q1, 0, 1) && meetInPlane(x, p0, p1, q0, q1, 1, 2) &&
+           meetInPlane(x, p0, p1, q0, q1, 2, 0);
 }
 
 // What a pair of segments, p of A and q of B, adds: twice its share of the
@@ -58,25 +72,169 @@ struct SegmentPair {
     bool touching = false;
 };
 
-SegmentPair segmentPair(const double* p0, const double* p1, const double* q0, const double* q1) {
+SegmentPair segmentPair(const Arithmetic& x, const double* p0, const double* p1, const double* q0, const double* q1) {
     SegmentPair r;
-    const int o3 = orientPerturbed(q0, q1, p0), o4 = orientPerturbed(q0, q1, p1);
+    const int o3 = orientPerturbed(x, q0, q1, p0), o4 = orientPerturbed(x, q0, q1, p1);
     if (o3 == o4 && o3 != 0) return r;  // p on one side of q's line: apart in projection, so in space
-    const int o1 = orientPerturbed(p0, p1, q0), o2 = orientPerturbed(p0, p1, q1);
+    const int o1 = orientPerturbed(x, p0, p1, q0), o2 = orientPerturbed(x, p0, p1, q1);
     if (o1 == o2 && o1 != 0) return r;
     if (o1 == 0 || o2 == 0 || o3 == 0 || o4 == 0) {
         // A bead of one on the line of the other's segment in space: the
         // segments meet, or their projections do not (see the argument).
-        r.touching = segmentsMeet(p0, p1, q0, q1);
+        r.touching = segmentsMeet(x, p0, p1, q0, q1);
         return r;
     }
     // A crossing in the perturbed projection. Its sign is that of
     // det[p1 - p0, q1 - q0, q0 - p0] = -det[p1 - p0, q0 - p0, q1 - p0],
     // zero only when the segments meet.
-    const int v = -orient3dSign(p0, p1, q0, q1);
+    const int v = -x.orient3d(p0, p1, q0, q1);
     if (v == 0) r.touching = true;
     r.sign = v;
     return r;
+}
+
+// The closed bounding box of a segment in the projection onto (x, y).
+struct Box {
+    double x0, x1, y0, y1;
+};
+
+inline Box segmentBox(const double* p, const double* q) {
+    return Box{std::min(p[0], q[0]), std::max(p[0], q[0]), std::min(p[1], q[1]), std::max(p[1], q[1])};
+}
+
+inline bool overlap(const Box& a, const Box& b) {
+    return std::max(a.x0, b.x0) <= std::min(a.x1, b.x1) && std::max(a.y0, b.y0) <= std::min(a.y1, b.y1);
+}
+
+// A uniform grid over a region of the projection, from (x0, y0); the cell of
+// a coordinate is non-decreasing in it (a rounded difference, a rounded
+// product by a positive constant and the clamped truncation all are) and
+// clamped to the grid for coordinates outside the region.
+struct Grid {
+    double x0, y0, sx, sy;  // origin and cells per unit length
+    int gx, gy;
+    int cellX(double x) const { return clampCell((x - x0) * sx, gx); }
+    int cellY(double y) const { return clampCell((y - y0) * sy, gy); }
+    static int clampCell(double t, int g) {
+        if (!(t > 0)) return 0;
+        if (t >= g - 1) return g - 1;
+        return static_cast<int>(t);
+    }
+};
+
+// About one cell per segment, but no cell smaller than a mean segment's box.
+Grid gridOver(const Box& region, int segments, double meanExtent) {
+    const double w = region.x1 - region.x0, h = region.y1 - region.y0;
+    const double n = std::max(1, segments);
+    double side = std::sqrt(w * h / n);
+    if (!(side > 0)) side = std::max(w, h) / n;
+    side = std::max(side, meanExtent);
+    Grid g{region.x0, region.y0, 0, 0, 1, 1};
+    if (side > 0 && std::isfinite(side)) {
+        const double most = 4 * n + 16;
+        g.gx = static_cast<int>(std::min(most, std::floor(w / side) + 1));
+        g.gy = static_cast<int>(std::min(std::floor(most / g.gx), std::floor(h / side) + 1));
+        g.gx = std::max(g.gx, 1);
+        g.gy = std::max(g.gy, 1);
+        if (w > 0) g.sx = g.gx / w;
+        if (h > 0) g.sy = g.gy / h;
+        if (!std::isfinite(g.sx) || !std::isfinite(g.sy)) g = Grid{region.x0, region.y0, 0, 0, 1, 1};
+    }
+    return g;
+}
+
+Box ringBox(const double* R, int n) {
+    Box b{R[0], R[0], R[1], R[1]};
+    for (int i = 1; i < n; ++i) {
+        b.x0 = std::min(b.x0, R[3 * i]), b.x1 = std::max(b.x1, R[3 * i]);
+        b.y0 = std::min(b.y0, R[3 * i + 1]), b.y1 = std::max(b.y1, R[3 * i + 1]);
+    }
+    return b;
+}
+
+// Twice the linking number, the sum of the signs of all crossings of A's
+// segments with B's in the perturbed projection, or touching. Only pairs of
+// segments whose closed boxes in (x, y) overlap can cross or meet (see the
+// argument): B's segments that reach into the region both rings cover are
+// listed in every grid cell their boxes touch, and a pair of overlapping
+// boxes is taken in the one cell that holds the lower left corner of the
+// boxes' intersection. That corner lies within both boxes, so by the
+// monotone cells its cell is among the cells of both: every overlapping pair
+// is taken once.
+ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const double* B, int nB,
+                            ExactLinkingScratch& scratch) {
+    ExactLinking result;
+    const Box boxA = ringBox(A, nA), boxB = ringBox(B, nB);
+    if (!overlap(boxA, boxB)) return result;
+    const Box region{std::max(boxA.x0, boxB.x0), std::min(boxA.x1, boxB.x1), std::max(boxA.y0, boxB.y0),
+                     std::min(boxA.y1, boxB.y1)};
+    std::vector<int32_t>& segments = scratch.segmentsB;
+    std::vector<double>& boxes = scratch.boxesB;
+    segments.clear();
+    boxes.clear();
+    double extent = 0;
+    for (int j = 0; j < nB; ++j) {
+        const Box b = segmentBox(B + 3 * j, B + 3 * (j + 1 == nB ? 0 : j + 1));
+        if (!overlap(b, region)) continue;
+        segments.push_back(j);
+        boxes.insert(boxes.end(), {b.x0, b.x1, b.y0, b.y1});
+        extent += (b.x1 - b.x0) + (b.y1 - b.y0);
+    }
+    const int nb = static_cast<int>(segments.size());
+    if (nb == 0) return result;
+    const Grid g = gridOver(region, nb, extent / (2 * nb));
+    const auto boxOf = [&](int k) {
+        return Box{boxes[4 * k], boxes[4 * k + 1], boxes[4 * k + 2], boxes[4 * k + 3]};
+    };
+    std::vector<int32_t>& start = scratch.cellStart;
+    std::vector<int32_t>& entries = scratch.cellEntries;
+    std::vector<int32_t>& fill = scratch.cellFill;
+    const size_t cells = static_cast<size_t>(g.gx) * static_cast<size_t>(g.gy);
+    start.assign(cells + 1, 0);
+    for (int k = 0; k < nb; ++k) {
+        const Box b = boxOf(k);
+        const int cx0 = g.cellX(b.x0), cx1 = g.cellX(b.x1);
+        for (int cy = g.cellY(b.y0); cy <= g.cellY(b.y1); ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx) ++start[static_cast<size_t>(cy) * g.gx + cx + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+    entries.resize(static_cast<size_t>(start[cells]));
+    fill.assign(start.begin(), start.end() - 1);
+    for (int k = 0; k < nb; ++k) {
+        const Box b = boxOf(k);
+        const int cx0 = g.cellX(b.x0), cx1 = g.cellX(b.x1);
+        for (int cy = g.cellY(b.y0); cy <= g.cellY(b.y1); ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx) entries[static_cast<size_t>(fill[static_cast<size_t>(cy) * g.gx + cx]++)] = k;
+    }
+    long twice = 0;
+    for (int i = 0; i < nA; ++i) {
+        const double* p0 = A + 3 * i;
+        const double* p1 = A + 3 * (i + 1 == nA ? 0 : i + 1);
+        const Box a = segmentBox(p0, p1);
+        if (!overlap(a, region)) continue;
+        const int cx0 = g.cellX(a.x0), cx1 = g.cellX(a.x1);
+        for (int cy = g.cellY(a.y0); cy <= g.cellY(a.y1); ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                const size_t cell = static_cast<size_t>(cy) * g.gx + cx;
+                for (int32_t e = start[cell]; e < start[cell + 1]; ++e) {
+                    const int k = entries[static_cast<size_t>(e)];
+                    const Box b = boxOf(k);
+                    if (!overlap(a, b)) continue;
+                    if (g.cellX(std::max(a.x0, b.x0)) != cx || g.cellY(std::max(a.y0, b.y0)) != cy) continue;
+                    const int j = segments[static_cast<size_t>(k)];
+                    const double* q0 = B + 3 * j;
+                    const double* q1 = B + 3 * (j + 1 == nB ? 0 : j + 1);
+                    const SegmentPair s = segmentPair(x, p0, p1, q0, q1);
+                    if (s.touching) {
+                        result.touching = true;
+                        return result;
+                    }
+                    twice += s.sign;
+                }
+            }
+    }
+    result.lk = twice / 2;
+    return result;
 }
 
 }  // namespace
@@ -94,21 +252,51 @@ ExactLinking exactLinkingNumber(const double* A, int nA, const double* B, int nB
     moved.resize(3 * static_cast<size_t>(nB));
     for (int k = 0; k < nB; ++k)
         for (int c = 0; c < 3; ++c) moved[3 * k + c] = shift ? B[3 * k + c] - shift[c] : B[3 * k + c];
-    long twice = 0;
-    for (int i = 0; i < nA; ++i) {
-        const double* p0 = A + 3 * i;
-        const double* p1 = A + 3 * (i + 1 == nA ? 0 : i + 1);
-        for (int j = 0; j < nB; ++j) {
-            const double* q0 = moved.data() + 3 * j;
-            const double* q1 = moved.data() + 3 * (j + 1 == nB ? 0 : j + 1);
-            const SegmentPair s = segmentPair(p0, p1, q0, q1);
-            if (s.touching) {
-                result.touching = true;
-                return result;
+    // The boxes in space: apart along an axis, a plane between them leaves
+    // each ring on its side, linking number 0. Also the magnitudes of the
+    // coordinates, for the arithmetic.
+    double lo[2][3], hi[2][3];
+    double largest = 0, smallest = 0;
+    bool finite = true;
+    for (int r = 0; r < 2; ++r) {
+        const double* R = r == 0 ? A : moved.data();
+        const int n = r == 0 ? nA : nB;
+        for (int c = 0; c < 3; ++c) lo[r][c] = hi[r][c] = R[c];
+        for (int k = 0; k < n; ++k)
+            for (int c = 0; c < 3; ++c) {
+                const double v = R[3 * k + c];
+                finite = finite && std::isfinite(v);
+                lo[r][c] = std::min(lo[r][c], v);
+                hi[r][c] = std::max(hi[r][c], v);
+                const double m = std::fabs(v);
+                largest = std::max(largest, m);
+                if (m > 0 && (smallest == 0 || m < smallest)) smallest = m;
             }
-            twice += s.sign;
-        }
     }
-    result.lk = twice / 2;
-    return result;
+    if (!finite) {
+        result.touching = true;
+        return result;
+    }
+    for (int c = 0; c < 3; ++c)
+        if (hi[0][c] < lo[1][c] || hi[1][c] < lo[0][c]) return result;
+    Arithmetic x;
+    if (exactPredicateDomain(largest, smallest)) return countCrossings(x, A, nA, moved.data(), nB, scratch);
+    // Every sign taken is that of a homogeneous polynomial in coordinate
+    // differences, and every comparison one of coordinates: scaling all
+    // coordinates by 2^k changes none, and is exact while the results stay
+    // normal doubles. With the largest below 2^337, the smallest non-zero one's
+    // last bit must not fall below 2^-330.
+    const int top = std::ilogb(largest), bottom = std::ilogb(smallest);
+    if (top - bottom <= 336 + 330 - 52) {
+        const int k = 336 - top;
+        std::vector<double>& scaled = scratch.scaled;
+        scaled.resize(3 * static_cast<size_t>(nA));
+        for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = std::ldexp(A[i], k);
+        for (double& v : moved) v = std::ldexp(v, k);
+        return countCrossings(x, scaled.data(), nA, moved.data(), nB, scratch);
+    }
+    // Coordinates too far apart in magnitude for the expansions: integers.
+    x.wide = true;
+    x.q = bottom - 52;
+    return countCrossings(x, A, nA, moved.data(), nB, scratch);
 }

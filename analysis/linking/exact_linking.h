@@ -19,11 +19,13 @@ struct ExactLinking {
 // between calls (every call gives the same result with a fresh one).
 struct ExactLinkingScratch {
     std::vector<double> moved;         // ring B moved, 3 per bead
+    std::vector<double> scaled;        // ring A scaled, where the coordinates need it
     std::vector<double> boxesA;        // per segment of A: xmin, xmax, ymin, ymax
     std::vector<double> boxesB;        // likewise for B
     std::vector<int32_t> segmentsB;    // B's segments within reach of A
     std::vector<int32_t> cellStart;    // the grid over the projection: cell -> first entry
     std::vector<int32_t> cellEntries;  // segments of B per cell
+    std::vector<int32_t> cellFill;     // where the next entry of a cell goes
 };
 
 // Ring A: nA beads (x, y, z consecutive doubles), closed from the last bead

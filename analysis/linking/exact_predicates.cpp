@@ -1,6 +1,9 @@
 #include "exact_predicates.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 // Why the signs are exact. An expansion is a sum of doubles, ordered by
 // increasing magnitude, no two overlapping (Shewchuk, "Adaptive precision
@@ -214,4 +217,131 @@ int orient3dSign(const double* a, const double* b, const double* c, const double
     const int n01 = growSum(terms[0], nt[0], terms[1], nt[1], s01);
     const int n = growSum(s01, n01, terms[2], nt[2], all);
     return signOf(all[n - 1]);
+}
+
+// Integers of any size for the wide predicates: a sign and the magnitude in
+// 32-bit limbs, least significant first, no leading zero limbs. Only what
+// the determinants need: from a double, difference, product, sign.
+namespace {
+
+struct Wide {
+    int sign = 0;  // -1, 0, 1
+    std::vector<uint32_t> limbs;
+};
+
+void trim(Wide& w) {
+    while (!w.limbs.empty() && w.limbs.back() == 0) w.limbs.pop_back();
+    if (w.limbs.empty()) w.sign = 0;
+}
+
+// x / 2^q for a finite x that is a multiple of 2^q.
+Wide fromDouble(double x, int q) {
+    Wide w;
+    if (x == 0) return w;
+    int e = 0;
+    const double f = std::frexp(std::fabs(x), &e);  // |x| = f 2^e, f in [1/2, 1)
+    uint64_t m = static_cast<uint64_t>(std::ldexp(f, 53));
+    int shift = e - 53 - q;  // |x| / 2^q = m 2^shift
+    while (shift < 0) {      // trailing zero bits of m only, as q is at or below the last bit
+        m >>= 1;
+        ++shift;
+    }
+    w.sign = x > 0 ? 1 : -1;
+    w.limbs.assign(static_cast<size_t>(shift / 32) + 3, 0);
+    const int bit = shift % 32;
+    const size_t limb = static_cast<size_t>(shift / 32);
+    const uint64_t low = (m & 0xffffffffu) << bit;  // below 2^64
+    const uint64_t high = ((m >> 32) << bit) + (low >> 32);
+    w.limbs[limb] = static_cast<uint32_t>(low);
+    w.limbs[limb + 1] = static_cast<uint32_t>(high);
+    w.limbs[limb + 2] = static_cast<uint32_t>(high >> 32);
+    trim(w);
+    return w;
+}
+
+int compareMagnitude(const Wide& a, const Wide& b) {
+    if (a.limbs.size() != b.limbs.size()) return a.limbs.size() < b.limbs.size() ? -1 : 1;
+    for (size_t k = a.limbs.size(); k-- > 0;)
+        if (a.limbs[k] != b.limbs[k]) return a.limbs[k] < b.limbs[k] ? -1 : 1;
+    return 0;
+}
+
+// a + s b for s = 1 or -1.
+Wide addSigned(const Wide& a, const Wide& b, int s) {
+    const int bs = b.sign * s;
+    if (b.sign == 0) return a;
+    if (a.sign == 0) {
+        Wide r = b;
+        r.sign = bs;
+        return r;
+    }
+    Wide r;
+    if (a.sign == bs) {
+        const size_t n = std::max(a.limbs.size(), b.limbs.size());
+        r.limbs.assign(n + 1, 0);
+        uint64_t carry = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const uint64_t t = carry + (k < a.limbs.size() ? a.limbs[k] : 0) + (k < b.limbs.size() ? b.limbs[k] : 0);
+            r.limbs[k] = static_cast<uint32_t>(t);
+            carry = t >> 32;
+        }
+        r.limbs[n] = static_cast<uint32_t>(carry);
+        r.sign = a.sign;
+    } else {
+        const int c = compareMagnitude(a, b);
+        if (c == 0) return r;
+        const Wide& big = c > 0 ? a : b;
+        const Wide& small = c > 0 ? b : a;
+        r.limbs.assign(big.limbs.size(), 0);
+        int64_t borrow = 0;
+        for (size_t k = 0; k < big.limbs.size(); ++k) {
+            int64_t t = static_cast<int64_t>(big.limbs[k]) - borrow - (k < small.limbs.size() ? small.limbs[k] : 0);
+            borrow = t < 0;
+            if (t < 0) t += int64_t(1) << 32;
+            r.limbs[k] = static_cast<uint32_t>(t);
+        }
+        r.sign = c > 0 ? a.sign : bs;
+    }
+    trim(r);
+    return r;
+}
+
+Wide multiply(const Wide& a, const Wide& b) {
+    Wide r;
+    if (a.sign == 0 || b.sign == 0) return r;
+    r.limbs.assign(a.limbs.size() + b.limbs.size(), 0);
+    for (size_t i = 0; i < a.limbs.size(); ++i) {
+        uint64_t carry = 0;
+        for (size_t j = 0; j < b.limbs.size(); ++j) {
+            const uint64_t t = static_cast<uint64_t>(a.limbs[i]) * b.limbs[j] + r.limbs[i + j] + carry;
+            r.limbs[i + j] = static_cast<uint32_t>(t);
+            carry = t >> 32;
+        }
+        r.limbs[i + b.limbs.size()] = static_cast<uint32_t>(carry);
+    }
+    r.sign = a.sign * b.sign;
+    trim(r);
+    return r;
+}
+
+Wide wideDifference(double x, double y, int q) { return addSigned(fromDouble(x, q), fromDouble(y, q), -1); }
+
+}  // namespace
+
+int orient2dSignWide(const double* a, const double* b, const double* c, int i, int j, int q) {
+    const Wide left = multiply(wideDifference(b[i], a[i], q), wideDifference(c[j], a[j], q));
+    const Wide right = multiply(wideDifference(b[j], a[j], q), wideDifference(c[i], a[i], q));
+    return addSigned(left, right, -1).sign;
+}
+
+int orient3dSignWide(const double* a, const double* b, const double* c, const double* d, int q) {
+    Wide sum;
+    for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        const Wide minor =
+            addSigned(multiply(wideDifference(c[k1], a[k1], q), wideDifference(d[k2], a[k2], q)),
+                      multiply(wideDifference(c[k2], a[k2], q), wideDifference(d[k1], a[k1], q)), -1);
+        sum = addSigned(sum, multiply(wideDifference(b[k], a[k], q), minor), 1);
+    }
+    return sum.sign;
 }

@@ -20,3 +20,10 @@ int orient2dSign(const double* a, const double* b, const double* c, int i, int j
 
 // Sign of det[b - a, c - a, d - a].
 int orient3dSign(const double* a, const double* b, const double* c, const double* d);
+
+// The same signs for any finite coordinates, in integer arithmetic: every
+// coordinate is taken as the integer x / 2^q, exact when q is at or below
+// the last mantissa bit of every non-zero coordinate. Slow; for coordinates
+// outside exactPredicateDomain even after scaling by a power of two.
+int orient2dSignWide(const double* a, const double* b, const double* c, int i, int j, int q);
+int orient3dSignWide(const double* a, const double* b, const double* c, const double* d, int q);
