@@ -3,6 +3,7 @@
 // gzip and zstd), and prints the times and their ratios.
 //
 //   catenscan_bench [--quick] [--profile] [--catenscan PATH] [--against [LABEL=]PATH ...]
+//                   [--frames W1,H1,I2] [--runs N]
 //                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1 X1]
 //                   (all but C1 and X1 by default)
 //
@@ -10,7 +11,8 @@
 // profiler. --catenscan times another build of the program in F1 and F2
 // (that of an earlier commit, say); --keep DIR writes their frames into DIR/F1
 // and DIR/F2 and leaves them there. --against adds a build to the side-by-side
-// whole runs of X1 (below), given once per build.
+// whole runs of X1 (below), given once per build; --frames W1,H1,I2 takes
+// only those of its frames, --runs N the best of N runs.
 //
 // W1: 12 random-walk rings of 2000 beads overlapping in one region (every
 //     pair evaluated in full); W2: 160 rings of 200 beads spread through the
@@ -38,6 +40,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -375,7 +378,7 @@ bool knowsOption(const std::string& program, const std::string& option) {
 // none gains from going first. A build that does not know an option gets
 // no figure for it.
 void buildsWorkload(const std::vector<std::pair<std::string, std::string>>& builds, bool quick, int runs,
-                    int threads) {
+                    int threads, const std::string& frames) {
     struct Row {
         const char* name;
         Frame frame;
@@ -383,7 +386,7 @@ void buildsWorkload(const std::vector<std::pair<std::string, std::string>>& buil
     };
     const int long2000 = quick ? 500 : 2000;
     const std::string t = std::to_string(threads);
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"W1", overlappingWalks(12, long2000, 3.0, 1), {}},
         {"W1 --pairs", overlappingWalks(12, long2000, 3.0, 1), {"--pairs", "pairs"}},
         {"H1", spreadWalks(160, long2000, 4), {"--threads", t}},
@@ -391,6 +394,13 @@ void buildsWorkload(const std::vector<std::pair<std::string, std::string>>& buil
         {"I2", spreadWalks(160, long2000, 4), {"--threads", t, "--images", "all"}},
         {"I2 --pairs", spreadWalks(160, long2000, 4), {"--threads", t, "--images", "all", "--pairs", "pairs"}},
     };
+    // Only the frames named (--frames W1,H1,I2), each with and without --pairs.
+    std::vector<Row> chosen;
+    for (const Row& r : rows) {
+        const std::string frame = std::string(r.name).substr(0, 2);
+        if (frames.empty() || ("," + frames + ",").find("," + frame + ",") != std::string::npos) chosen.push_back(r);
+    }
+    rows.swap(chosen);
     std::printf("X1: whole runs, best of %d (W1 one thread, H1 and I2 %d threads), seconds\n  %-12s", runs, threads,
                 "");
     for (const auto& b : builds) std::printf(" %12s", b.first.c_str());
@@ -419,9 +429,12 @@ void buildsWorkload(const std::vector<std::pair<std::string, std::string>>& buil
         std::fflush(stdout);
     }
     const size_t last = builds.size() - 1;
-    for (size_t b = 0; b + 1 < builds.size(); ++b)
-        std::printf("  this build / %s: W1 %.3f, H1 %.3f\n", builds[b].first.c_str(), time[0][last] / time[0][b],
-                    time[2][last] / time[2][b]);
+    for (size_t b = 0; b + 1 < builds.size(); ++b) {
+        std::printf("  this build / %s:", builds[b].first.c_str());
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (known[r][b]) std::printf(" %s %.3f", rows[r].name, time[r][last] / time[r][b]);
+        std::printf("\n");
+    }
 }
 
 }  // namespace
@@ -432,10 +445,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> only;
     std::string program = CATENSCAN_BIN;
     std::vector<std::pair<std::string, std::string>> against;
+    std::string framesX1;
+    int runsX1 = 0;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--quick") == 0) quick = true;
         else if (std::strcmp(argv[a], "--catenscan") == 0 && a + 1 < argc) program = argv[++a];
         else if (std::strcmp(argv[a], "--keep") == 0 && a + 1 < argc) keepDir = argv[++a];
+        else if (std::strcmp(argv[a], "--frames") == 0 && a + 1 < argc) framesX1 = argv[++a];
+        else if (std::strcmp(argv[a], "--runs") == 0 && a + 1 < argc) runsX1 = std::atoi(argv[++a]);
         else if (std::strcmp(argv[a], "--against") == 0 && a + 1 < argc) {
             // LABEL=PATH, or PATH alone
             const std::string v = argv[++a];
@@ -481,7 +498,7 @@ int main(int argc, char** argv) {
     }
     if (!only.empty() && wanted(only, "X1")) {
         against.emplace_back("this build", program);
-        buildsWorkload(against, quick, quick ? 1 : 5, std::min(processors, 8));
+        buildsWorkload(against, quick, runsX1 > 0 ? runsX1 : (quick ? 1 : 5), std::min(processors, 8), framesX1);
     }
     if (!wanted(only, "R1")) return 0;
 
