@@ -5,6 +5,61 @@
 
 #include "exact_predicates.h"
 
+// Why the count is the linking number, exactly.
+//
+// 1. Crossings. For disjoint closed polygons A and B, the Gauss map
+//    G(a, b) = (b - a) / |b - a| from A x B (a torus) to the sphere has a
+//    degree, the linking number; the Gauss sum (linking_number.h) is its
+//    integral. Seen along a direction d that is a regular value of G and of
+//    -G, the pairs (a, b) with b - a parallel to d are the crossings of A
+//    with B in the projection along d, and each counts with the local degree
+//    sign det[dA, dB, b - a] (dA, dB the segments' directions; the sign of
+//    the Gauss sum's integrand r . (dA x dB)). The preimages of d (B over A)
+//    sum to Lk, those of -d (A over B) too: the signs of all crossings sum to
+//    2 Lk. At a crossing of segment p0p1 with q0q1, b - a = q0 - p0 plus
+//    multiples of dA and dB, so the sign is that of
+//    det[p1 - p0, q1 - q0, q0 - p0], the same for every view. Only the pairs
+//    of one segment of A and one of B count; self-crossings play no part.
+// 2. The view. d = (eps, eps^2, 1) for all small enough eps > 0. A vertex
+//    c of one ring projects onto the segment ab of the other only if
+//    det[b - a, c - a, d] = w_z + eps w_x + eps^2 w_y = 0, w = (b-a) x (c-a):
+//    a polynomial in eps with finitely many roots unless w = 0, i.e. a, b, c
+//    on one line in space. Then c lies on the segment (the polygons meet,
+//    found as touching) or on its line outside it, where its image is
+//    outside the image of the segment for every d not along the line (for
+//    small eps, d is along none of the finitely many lines). So for small
+//    eps no vertex projects onto a segment of the other ring: d is regular.
+//    Every orientation in that view is the sign of the first non-zero of
+//    w_z, w_x, w_y (orientPerturbed), decided once for all small eps.
+// 3. Each pair. Segments p (of A) and q (of B): if p0 and p1 lie strictly on
+//    one side of q's line in the view (or q's ends of p's), the images are
+//    apart, so the segments are apart in space: nothing. If an end of one
+//    lies on the other's line in space (an orientation 0), the segments meet
+//    (decided exactly, segmentsMeet) or their images do not meet for small
+//    eps: an image touching the other only at that end's image, which is
+//    outside the other image, meets it nowhere, and if both ends of q are
+//    on p's line all four points are on one line in space, where images
+//    overlap only if the segments do. Otherwise the images cross properly,
+//    and the crossing's sign is det[p1 - p0, q1 - q0, q0 - p0]: zero only if
+//    the four points are coplanar, and coplanar segments whose images cross
+//    in a view not within their plane meet in space. So every pair adds its
+//    crossing's sign, or is found touching, with nothing missed: segments
+//    that meet in space meet at an interior point of both (a proper crossing
+//    of sign 0) or at an end of one (an orientation 0).
+// 4. Exactness. Each orientation and the crossing sign is the exact sign of
+//    a determinant of the input doubles (exact_predicates.h: a filter, then
+//    expansions, or wide integers for coordinates the expansions cannot
+//    take); the boxes compare doubles. Nothing is rounded that decides.
+// 5. The grid. The images of two segments in the view for small eps lie
+//    within any neighbourhood of their images along z (eps = 0), so if they
+//    cross for all small eps, or meet in space, their closed (x, y) boxes
+//    overlap. Every such pair is taken exactly once (countCrossings), and a
+//    pair of rings whose boxes are apart in space or in (x, y) has none.
+//
+// Cost: the grid lists the n + m segments in about one cell each, so a pair
+// of rings costs about n + m plus the pairs of segments whose boxes overlap
+// (the crossings and their near misses), not n x m.
+
 namespace {
 
 // The arithmetic of the predicates: doubles and expansions (the coordinates

@@ -190,6 +190,8 @@ int orient3dSign(const double* a, const double* b, const double* c, const double
                              std::fabs(bz) * (std::fabs(cxdy) + std::fabs(cydx));
     const double bound = o3dBound * permanent;
     if (det > bound || -det > bound) return signOf(det);
+    // Every term's products zero: as in orient2dSign, then exactly so.
+    if (permanent == 0) return 0;
     double e[3][3][2];
     int ne[3][3];
     for (int k = 0; k < 3; ++k) {
