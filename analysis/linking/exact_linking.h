@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+// lk has the sign of gaussSum (r running from ring A to ring B): the sign
+// of the value the linking decision gives for a pair (PairWork::linking,
+// gaussLnkNumb), which the physics outputs print negated (the physics
+// convention, r from ring m to ring n).
 struct ExactLinking {
     long lk = 0;            // the linking number; 0 and meaningless when touching
     bool touching = false;  // the polygons meet: no linking number exists
