@@ -223,60 +223,57 @@ ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const 
     if (!overlap(boxA, boxB)) return result;
     const Box region{std::max(boxA.x0, boxB.x0), std::min(boxA.x1, boxB.x1), std::max(boxA.y0, boxB.y0),
                      std::min(boxA.y1, boxB.y1)};
-    std::vector<int32_t>& segments = scratch.segmentsB;
-    std::vector<double>& boxes = scratch.boxesB;
+    std::vector<ExactLinkingSegment>& segments = scratch.segmentsB;
     segments.clear();
-    boxes.clear();
     double extent = 0;
     for (int j = 0; j < nB; ++j) {
         const Box b = segmentBox(B + 3 * j, B + 3 * (j + 1 == nB ? 0 : j + 1));
         if (!overlap(b, region)) continue;
-        segments.push_back(j);
-        boxes.insert(boxes.end(), {b.x0, b.x1, b.y0, b.y1});
+        segments.push_back(ExactLinkingSegment{b.x0, b.x1, b.y0, b.y1, 0, 0, j});
         extent += (b.x1 - b.x0) + (b.y1 - b.y0);
     }
     const int nb = static_cast<int>(segments.size());
     if (nb == 0) return result;
     const Grid g = gridOver(region, nb, extent / (2 * nb));
-    const auto boxOf = [&](int k) {
-        return Box{boxes[4 * k], boxes[4 * k + 1], boxes[4 * k + 2], boxes[4 * k + 3]};
-    };
     std::vector<int32_t>& start = scratch.cellStart;
-    std::vector<int32_t>& entries = scratch.cellEntries;
+    std::vector<ExactLinkingSegment>& entries = scratch.cellEntries;
     std::vector<int32_t>& fill = scratch.cellFill;
     const size_t cells = static_cast<size_t>(g.gx) * static_cast<size_t>(g.gy);
     start.assign(cells + 1, 0);
-    for (int k = 0; k < nb; ++k) {
-        const Box b = boxOf(k);
-        const int cx0 = g.cellX(b.x0), cx1 = g.cellX(b.x1);
-        for (int cy = g.cellY(b.y0); cy <= g.cellY(b.y1); ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx) ++start[static_cast<size_t>(cy) * g.gx + cx + 1];
+    for (ExactLinkingSegment& b : segments) {
+        b.cx0 = g.cellX(b.x0);
+        b.cy0 = g.cellY(b.y0);
+        const int cx1 = g.cellX(b.x1), cy1 = g.cellY(b.y1);
+        for (int cy = b.cy0; cy <= cy1; ++cy)
+            for (int cx = b.cx0; cx <= cx1; ++cx) ++start[static_cast<size_t>(cy) * g.gx + cx + 1];
     }
     for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
     entries.resize(static_cast<size_t>(start[cells]));
     fill.assign(start.begin(), start.end() - 1);
-    for (int k = 0; k < nb; ++k) {
-        const Box b = boxOf(k);
-        const int cx0 = g.cellX(b.x0), cx1 = g.cellX(b.x1);
-        for (int cy = g.cellY(b.y0); cy <= g.cellY(b.y1); ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx) entries[static_cast<size_t>(fill[static_cast<size_t>(cy) * g.gx + cx]++)] = k;
+    for (const ExactLinkingSegment& b : segments) {
+        const int cx1 = g.cellX(b.x1), cy1 = g.cellY(b.y1);
+        for (int cy = b.cy0; cy <= cy1; ++cy)
+            for (int cx = b.cx0; cx <= cx1; ++cx)
+                entries[static_cast<size_t>(fill[static_cast<size_t>(cy) * g.gx + cx]++)] = b;
     }
+    // The cell of the corner max(a.x0, b.x0) is max(cell of a.x0, cell of
+    // b.x0), the cells being monotone: the pair's cell from the two corners.
     long twice = 0;
     for (int i = 0; i < nA; ++i) {
         const double* p0 = A + 3 * i;
         const double* p1 = A + 3 * (i + 1 == nA ? 0 : i + 1);
         const Box a = segmentBox(p0, p1);
         if (!overlap(a, region)) continue;
-        const int cx0 = g.cellX(a.x0), cx1 = g.cellX(a.x1);
-        for (int cy = g.cellY(a.y0); cy <= g.cellY(a.y1); ++cy)
+        const int cx0 = g.cellX(a.x0), cx1 = g.cellX(a.x1), cy0 = g.cellY(a.y0), cy1 = g.cellY(a.y1);
+        for (int cy = cy0; cy <= cy1; ++cy)
             for (int cx = cx0; cx <= cx1; ++cx) {
                 const size_t cell = static_cast<size_t>(cy) * g.gx + cx;
                 for (int32_t e = start[cell]; e < start[cell + 1]; ++e) {
-                    const int k = entries[static_cast<size_t>(e)];
-                    const Box b = boxOf(k);
-                    if (!overlap(a, b)) continue;
-                    if (g.cellX(std::max(a.x0, b.x0)) != cx || g.cellY(std::max(a.y0, b.y0)) != cy) continue;
-                    const int j = segments[static_cast<size_t>(k)];
+                    const ExactLinkingSegment& b = entries[static_cast<size_t>(e)];
+                    if (std::max(cx0, b.cx0) != cx || std::max(cy0, b.cy0) != cy) continue;
+                    if (!(std::max(a.x0, b.x0) <= std::min(a.x1, b.x1) && std::max(a.y0, b.y0) <= std::min(a.y1, b.y1)))
+                        continue;
+                    const int j = b.index;
                     const double* q0 = B + 3 * j;
                     const double* q1 = B + 3 * (j + 1 == nB ? 0 : j + 1);
                     const SegmentPair s = segmentPair(x, p0, p1, q0, q1);
