@@ -166,8 +166,8 @@ inline bool overlap(const Box& a, const Box& b) {
 // product by a positive constant and the clamped truncation all are) and
 // clamped to the grid for coordinates outside the region.
 struct Grid {
-    double x0, y0, sx, sy;  // origin and cells per unit length
-    int gx, gy;
+    double x0 = 0, y0 = 0, sx = 0, sy = 0;  // origin and cells per unit length
+    int gx = 1, gy = 1;
     int cellX(double x) const { return clampCell((x - x0) * sx, gx); }
     int cellY(double y) const { return clampCell((y - y0) * sy, gy); }
     static int clampCell(double t, int g) {
@@ -178,12 +178,13 @@ struct Grid {
 };
 
 // About one cell per segment, but no cell smaller than a mean segment's box.
-Grid gridOver(const Box& region, int segments, double meanExtent) {
+// Cells coarse times that side when a few long segments would fill too many.
+Grid gridOver(const Box& region, int segments, double meanExtent, double coarse) {
     const double w = region.x1 - region.x0, h = region.y1 - region.y0;
     const double n = std::max(1, segments);
     double side = std::sqrt(w * h / n);
     if (!(side > 0)) side = std::max(w, h) / n;
-    side = std::max(side, meanExtent);
+    side = std::max(side, meanExtent) * coarse;
     Grid g{region.x0, region.y0, 0, 0, 1, 1};
     if (side > 0 && std::isfinite(side)) {
         const double most = 4 * n + 16;
@@ -234,7 +235,16 @@ ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const 
     }
     const int nb = static_cast<int>(segments.size());
     if (nb == 0) return result;
-    const Grid g = gridOver(region, nb, extent / (2 * nb));
+    // The entries stay within a few per segment, whatever the segments.
+    Grid g;
+    const int64_t most = 8 * static_cast<int64_t>(nb) + 65536;
+    for (double coarse = 1;; coarse *= 2) {
+        g = gridOver(region, nb, extent / (2 * nb), coarse);
+        int64_t total = 0;
+        for (const ExactLinkingSegment& b : segments)
+            total += int64_t(g.cellX(b.x1) - g.cellX(b.x0) + 1) * (g.cellY(b.y1) - g.cellY(b.y0) + 1);
+        if (total <= most || (g.gx == 1 && g.gy == 1)) break;
+    }
     std::vector<int32_t>& start = scratch.cellStart;
     std::vector<ExactLinkingSegment>& entries = scratch.cellEntries;
     std::vector<int32_t>& fill = scratch.cellFill;

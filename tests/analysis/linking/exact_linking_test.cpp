@@ -311,6 +311,24 @@ TEST(ExactLinking, RandomFramesOfEverySizeClass) {
     EXPECT_GT(linked, 10);
 }
 
+// Star polygons: every segment a chord across the whole region, with short
+// segments among them, so that one cell per segment would not do.
+TEST(ExactLinking, LongSegmentsAcrossTheRegion) {
+    Random random(404);
+    for (int k = 0; k < 6; ++k) {
+        const int n = 60 + 40 * k;
+        Ring star;
+        for (int i = 0; i < n; ++i) {
+            const double t = i * (M_PI - 0.01 * (k + 1)), r = 10 + random.uniform(-1, 1);
+            star.push_back({r * std::cos(t), r * std::sin(t), random.uniform(-3, 3)});
+            if (i % 3 == 0) star.push_back({star.back()[0] + 0.3, star.back()[1], star.back()[2] + 0.1});
+        }
+        const Ring walk = randomWalk(random, 300, 1.0, {random.uniform(-3, 3), random.uniform(-3, 3), 0});
+        expectChecked(star, walk, "star " + std::to_string(n));
+        expectChecked(star, shifted(circleXZ(50, 4.0, {8, 0, 0}), {0, 0.01, 0}), "star and circle " + std::to_string(n));
+    }
+}
+
 TEST(ExactLinking, CoordinatesOfAnyMagnitude) {
     Random random(31);
     for (int k = 0; k < 12; ++k) {
