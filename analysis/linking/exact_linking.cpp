@@ -5,6 +5,61 @@
 
 #include "exact_predicates.h"
 
+// Why the count is the linking number, exactly.
+//
+// 1. Crossings. For disjoint closed polygons A and B, the Gauss map
+//    G(a, b) = (b - a) / |b - a| from A x B (a torus) to the sphere has a
+//    degree, the linking number; the Gauss sum (linking_number.h) is its
+//    integral. Seen along a direction d that is a regular value of G and of
+//    -G, the pairs (a, b) with b - a parallel to d are the crossings of A
+//    with B in the projection along d, and each counts with the local degree
+//    sign det[dA, dB, b - a] (dA, dB the segments' directions; the sign of
+//    the Gauss sum's integrand r . (dA x dB)). The preimages of d (B over A)
+//    sum to Lk, those of -d (A over B) too: the signs of all crossings sum to
+//    2 Lk. At a crossing of segment p0p1 with q0q1, b - a = q0 - p0 plus
+//    multiples of dA and dB, so the sign is that of
+//    det[p1 - p0, q1 - q0, q0 - p0], the same for every view. Only the pairs
+//    of one segment of A and one of B count; self-crossings play no part.
+// 2. The view. d = (eps, eps^2, 1) for all small enough eps > 0. A vertex
+//    c of one ring projects onto the segment ab of the other only if
+//    det[b - a, c - a, d] = w_z + eps w_x + eps^2 w_y = 0, w = (b-a) x (c-a):
+//    a polynomial in eps with finitely many roots unless w = 0, i.e. a, b, c
+//    on one line in space. Then c lies on the segment (the polygons meet,
+//    found as touching) or on its line outside it, where its image is
+//    outside the image of the segment for every d not along the line (for
+//    small eps, d is along none of the finitely many lines). So for small
+//    eps no vertex projects onto a segment of the other ring: d is regular.
+//    Every orientation in that view is the sign of the first non-zero of
+//    w_z, w_x, w_y (orientPerturbed), decided once for all small eps.
+// 3. Each pair. Segments p (of A) and q (of B): if p0 and p1 lie strictly on
+//    one side of q's line in the view (or q's ends of p's), the images are
+//    apart, so the segments are apart in space: nothing. If an end of one
+//    lies on the other's line in space (an orientation 0), the segments meet
+//    (decided exactly, segmentsMeet) or their images do not meet for small
+//    eps: an image touching the other only at that end's image, which is
+//    outside the other image, meets it nowhere, and if both ends of q are
+//    on p's line all four points are on one line in space, where images
+//    overlap only if the segments do. Otherwise the images cross properly,
+//    and the crossing's sign is det[p1 - p0, q1 - q0, q0 - p0]: zero only if
+//    the four points are coplanar, and coplanar segments whose images cross
+//    in a view not within their plane meet in space. So every pair adds its
+//    crossing's sign, or is found touching, with nothing missed: segments
+//    that meet in space meet at an interior point of both (a proper crossing
+//    of sign 0) or at an end of one (an orientation 0).
+// 4. Exactness. Each orientation and the crossing sign is the exact sign of
+//    a determinant of the input doubles (exact_predicates.h: a filter, then
+//    expansions, or wide integers for coordinates the expansions cannot
+//    take); the boxes compare doubles. Nothing is rounded that decides.
+// 5. The grid. The images of two segments in the view for small eps lie
+//    within any neighbourhood of their images along z (eps = 0), so if they
+//    cross for all small eps, or meet in space, their closed (x, y) boxes
+//    overlap. Every such pair is taken exactly once (countCrossings), and a
+//    pair of rings whose boxes are apart in space or in (x, y) has none.
+//
+// Cost: the grid lists the n + m segments in about one cell each, so a pair
+// of rings costs about n + m plus the pairs of segments whose boxes overlap
+// (the crossings and their near misses), not n x m.
+
 namespace {
 
 // The arithmetic of the predicates: doubles and expansions (the coordinates
@@ -111,8 +166,8 @@ inline bool overlap(const Box& a, const Box& b) {
 // product by a positive constant and the clamped truncation all are) and
 // clamped to the grid for coordinates outside the region.
 struct Grid {
-    double x0, y0, sx, sy;  // origin and cells per unit length
-    int gx, gy;
+    double x0 = 0, y0 = 0, sx = 0, sy = 0;  // origin and cells per unit length
+    int gx = 1, gy = 1;
     int cellX(double x) const { return clampCell((x - x0) * sx, gx); }
     int cellY(double y) const { return clampCell((y - y0) * sy, gy); }
     static int clampCell(double t, int g) {
@@ -123,12 +178,13 @@ struct Grid {
 };
 
 // About one cell per segment, but no cell smaller than a mean segment's box.
-Grid gridOver(const Box& region, int segments, double meanExtent) {
+// Cells coarse times that side when a few long segments would fill too many.
+Grid gridOver(const Box& region, int segments, double meanExtent, double coarse) {
     const double w = region.x1 - region.x0, h = region.y1 - region.y0;
     const double n = std::max(1, segments);
     double side = std::sqrt(w * h / n);
     if (!(side > 0)) side = std::max(w, h) / n;
-    side = std::max(side, meanExtent);
+    side = std::max(side, meanExtent) * coarse;
     Grid g{region.x0, region.y0, 0, 0, 1, 1};
     if (side > 0 && std::isfinite(side)) {
         const double most = 4 * n + 16;
@@ -168,60 +224,66 @@ ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const 
     if (!overlap(boxA, boxB)) return result;
     const Box region{std::max(boxA.x0, boxB.x0), std::min(boxA.x1, boxB.x1), std::max(boxA.y0, boxB.y0),
                      std::min(boxA.y1, boxB.y1)};
-    std::vector<int32_t>& segments = scratch.segmentsB;
-    std::vector<double>& boxes = scratch.boxesB;
+    std::vector<ExactLinkingSegment>& segments = scratch.segmentsB;
     segments.clear();
-    boxes.clear();
     double extent = 0;
     for (int j = 0; j < nB; ++j) {
         const Box b = segmentBox(B + 3 * j, B + 3 * (j + 1 == nB ? 0 : j + 1));
         if (!overlap(b, region)) continue;
-        segments.push_back(j);
-        boxes.insert(boxes.end(), {b.x0, b.x1, b.y0, b.y1});
+        segments.push_back(ExactLinkingSegment{b.x0, b.x1, b.y0, b.y1, 0, 0, j});
         extent += (b.x1 - b.x0) + (b.y1 - b.y0);
     }
     const int nb = static_cast<int>(segments.size());
     if (nb == 0) return result;
-    const Grid g = gridOver(region, nb, extent / (2 * nb));
-    const auto boxOf = [&](int k) {
-        return Box{boxes[4 * k], boxes[4 * k + 1], boxes[4 * k + 2], boxes[4 * k + 3]};
-    };
+    // The entries stay within a few per segment, whatever the segments.
+    Grid g;
+    const int64_t most = 8 * static_cast<int64_t>(nb) + 65536;
+    for (double coarse = 1;; coarse *= 2) {
+        g = gridOver(region, nb, extent / (2 * nb), coarse);
+        int64_t total = 0;
+        for (const ExactLinkingSegment& b : segments)
+            total += int64_t(g.cellX(b.x1) - g.cellX(b.x0) + 1) * (g.cellY(b.y1) - g.cellY(b.y0) + 1);
+        if (total <= most || (g.gx == 1 && g.gy == 1)) break;
+    }
     std::vector<int32_t>& start = scratch.cellStart;
-    std::vector<int32_t>& entries = scratch.cellEntries;
+    std::vector<ExactLinkingSegment>& entries = scratch.cellEntries;
     std::vector<int32_t>& fill = scratch.cellFill;
     const size_t cells = static_cast<size_t>(g.gx) * static_cast<size_t>(g.gy);
     start.assign(cells + 1, 0);
-    for (int k = 0; k < nb; ++k) {
-        const Box b = boxOf(k);
-        const int cx0 = g.cellX(b.x0), cx1 = g.cellX(b.x1);
-        for (int cy = g.cellY(b.y0); cy <= g.cellY(b.y1); ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx) ++start[static_cast<size_t>(cy) * g.gx + cx + 1];
+    for (ExactLinkingSegment& b : segments) {
+        b.cx0 = g.cellX(b.x0);
+        b.cy0 = g.cellY(b.y0);
+        const int cx1 = g.cellX(b.x1), cy1 = g.cellY(b.y1);
+        for (int cy = b.cy0; cy <= cy1; ++cy)
+            for (int cx = b.cx0; cx <= cx1; ++cx) ++start[static_cast<size_t>(cy) * g.gx + cx + 1];
     }
     for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
     entries.resize(static_cast<size_t>(start[cells]));
     fill.assign(start.begin(), start.end() - 1);
-    for (int k = 0; k < nb; ++k) {
-        const Box b = boxOf(k);
-        const int cx0 = g.cellX(b.x0), cx1 = g.cellX(b.x1);
-        for (int cy = g.cellY(b.y0); cy <= g.cellY(b.y1); ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx) entries[static_cast<size_t>(fill[static_cast<size_t>(cy) * g.gx + cx]++)] = k;
+    for (const ExactLinkingSegment& b : segments) {
+        const int cx1 = g.cellX(b.x1), cy1 = g.cellY(b.y1);
+        for (int cy = b.cy0; cy <= cy1; ++cy)
+            for (int cx = b.cx0; cx <= cx1; ++cx)
+                entries[static_cast<size_t>(fill[static_cast<size_t>(cy) * g.gx + cx]++)] = b;
     }
+    // The cell of the corner max(a.x0, b.x0) is max(cell of a.x0, cell of
+    // b.x0), the cells being monotone: the pair's cell from the two corners.
     long twice = 0;
     for (int i = 0; i < nA; ++i) {
         const double* p0 = A + 3 * i;
         const double* p1 = A + 3 * (i + 1 == nA ? 0 : i + 1);
         const Box a = segmentBox(p0, p1);
         if (!overlap(a, region)) continue;
-        const int cx0 = g.cellX(a.x0), cx1 = g.cellX(a.x1);
-        for (int cy = g.cellY(a.y0); cy <= g.cellY(a.y1); ++cy)
+        const int cx0 = g.cellX(a.x0), cx1 = g.cellX(a.x1), cy0 = g.cellY(a.y0), cy1 = g.cellY(a.y1);
+        for (int cy = cy0; cy <= cy1; ++cy)
             for (int cx = cx0; cx <= cx1; ++cx) {
                 const size_t cell = static_cast<size_t>(cy) * g.gx + cx;
                 for (int32_t e = start[cell]; e < start[cell + 1]; ++e) {
-                    const int k = entries[static_cast<size_t>(e)];
-                    const Box b = boxOf(k);
-                    if (!overlap(a, b)) continue;
-                    if (g.cellX(std::max(a.x0, b.x0)) != cx || g.cellY(std::max(a.y0, b.y0)) != cy) continue;
-                    const int j = segments[static_cast<size_t>(k)];
+                    const ExactLinkingSegment& b = entries[static_cast<size_t>(e)];
+                    if (std::max(cx0, b.cx0) != cx || std::max(cy0, b.cy0) != cy) continue;
+                    if (!(std::max(a.x0, b.x0) <= std::min(a.x1, b.x1) && std::max(a.y0, b.y0) <= std::min(a.y1, b.y1)))
+                        continue;
+                    const int j = b.index;
                     const double* q0 = B + 3 * j;
                     const double* q1 = B + 3 * (j + 1 == nB ? 0 : j + 1);
                     const SegmentPair s = segmentPair(x, p0, p1, q0, q1);

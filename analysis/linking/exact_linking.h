@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+// lk has the sign of gaussSum (r running from ring A to ring B): the sign
+// of the value the linking decision gives for a pair (PairWork::linking,
+// gaussLnkNumb), which the physics outputs print negated (the physics
+// convention, r from ring m to ring n).
 struct ExactLinking {
     long lk = 0;            // the linking number; 0 and meaningless when touching
     bool touching = false;  // the polygons meet: no linking number exists
@@ -17,15 +21,18 @@ struct ExactLinking {
 // Buffers of one evaluation, kept by the caller from pair to pair so that
 // a scan does not allocate per pair. Plain storage: no state carries over
 // between calls (every call gives the same result with a fresh one).
+struct ExactLinkingSegment {
+    double x0, x1, y0, y1;  // its closed box in the projection onto (x, y)
+    int32_t cx0, cy0;       // the grid cell of its lower left corner
+    int32_t index;          // segment index: from bead index to the next
+};
 struct ExactLinkingScratch {
-    std::vector<double> moved;         // ring B moved, 3 per bead
-    std::vector<double> scaled;        // ring A scaled, where the coordinates need it
-    std::vector<double> boxesA;        // per segment of A: xmin, xmax, ymin, ymax
-    std::vector<double> boxesB;        // likewise for B
-    std::vector<int32_t> segmentsB;    // B's segments within reach of A
-    std::vector<int32_t> cellStart;    // the grid over the projection: cell -> first entry
-    std::vector<int32_t> cellEntries;  // segments of B per cell
-    std::vector<int32_t> cellFill;     // where the next entry of a cell goes
+    std::vector<double> moved;                    // ring B moved, 3 per bead
+    std::vector<double> scaled;                   // ring A scaled, where the coordinates need it
+    std::vector<ExactLinkingSegment> segmentsB;   // B's segments within reach of A
+    std::vector<int32_t> cellStart;               // the grid over the projection: cell -> first entry
+    std::vector<ExactLinkingSegment> cellEntries; // segments of B per cell
+    std::vector<int32_t> cellFill;                // where the next entry of a cell goes
 };
 
 // Ring A: nA beads (x, y, z consecutive doubles), closed from the last bead

@@ -38,7 +38,6 @@ namespace {
 
 constexpr double u = 0x1p-53;
 constexpr double splitter = 134217729.0;  // 2^27 + 1
-constexpr double ccwBound = (3.0 + 16.0 * u) * u;
 constexpr double o3dBound = (7.0 + 56.0 * u) * u;
 
 inline void twoSum(double a, double b, double& x, double& y) {
@@ -170,12 +169,7 @@ bool exactPredicateDomain(double largest, double smallestNonZero) {
     return std::ilogb(smallestNonZero) - 52 >= -330;
 }
 
-int orient2dSign(const double* a, const double* b, const double* c, int i, int j) {
-    const double bi = b[i] - a[i], cj = c[j] - a[j], bj = b[j] - a[j], ci = c[i] - a[i];
-    const double left = bi * cj, right = bj * ci;
-    const double det = left - right;
-    const double bound = ccwBound * (std::fabs(left) + std::fabs(right));
-    if (det > bound || -det > bound) return signOf(det);
+int orient2dSignExact(const double* a, const double* b, const double* c, int i, int j) {
     double ebi[2], ecj[2], ebj[2], eci[2], h[16];
     const int nbi = difference(b[i], a[i], ebi), ncj = difference(c[j], a[j], ecj);
     const int nbj = difference(b[j], a[j], ebj), nci = difference(c[i], a[i], eci);
@@ -196,6 +190,8 @@ int orient3dSign(const double* a, const double* b, const double* c, const double
                              std::fabs(bz) * (std::fabs(cxdy) + std::fabs(cydx));
     const double bound = o3dBound * permanent;
     if (det > bound || -det > bound) return signOf(det);
+    // Every term's products zero: as in orient2dSign, then exactly so.
+    if (permanent == 0) return 0;
     double e[3][3][2];
     int ne[3][3];
     for (int k = 0; k < 3; ++k) {

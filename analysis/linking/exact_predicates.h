@@ -13,10 +13,25 @@
 // of one is a double, and the predicates below are exact.
 bool exactPredicateDomain(double largest, double smallestNonZero);
 
+#include <cmath>
+
 // Sign (-1, 0, 1) of (b_i - a_i)(c_j - a_j) - (b_j - a_j)(c_i - a_i): the
 // orientation of the points a, b, c (3 coordinates each) in the plane of
-// coordinates i and j.
-int orient2dSign(const double* a, const double* b, const double* c, int i, int j);
+// coordinates i and j. The filter here, the exact evaluation where it
+// cannot decide out of line.
+int orient2dSignExact(const double* a, const double* b, const double* c, int i, int j);
+inline int orient2dSign(const double* a, const double* b, const double* c, int i, int j) {
+    constexpr double u = 0x1p-53, bound = (3.0 + 16.0 * u) * u;  // Shewchuk's ccwerrboundA
+    const double left = (b[i] - a[i]) * (c[j] - a[j]), right = (b[j] - a[j]) * (c[i] - a[i]);
+    const double det = left - right;
+    const double e = bound * (std::fabs(left) + std::fabs(right));
+    if (det > e) return 1;
+    if (-det > e) return -1;
+    // Both products zero: within the domain a difference of doubles is zero
+    // only when exact, and a product of non-zero ones never rounds to zero.
+    if (e == 0) return 0;
+    return orient2dSignExact(a, b, c, i, j);
+}
 
 // Sign of det[b - a, c - a, d - a].
 int orient3dSign(const double* a, const double* b, const double* c, const double* d);
