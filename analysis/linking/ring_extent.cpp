@@ -144,3 +144,60 @@ void shiftExtent(const RingExtent& e, const double* shift, int n, RingExtent& m)
     m.magnitude = (e.magnitude + s + eta) * inflate;
     m.usable = m.magnitude <= coordinateLimit;
 }
+
+namespace {
+
+constexpr int slabDirection[slabDirections][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},  {1, 1, 0},  {1, -1, 0},
+                                                  {1, 0, 1},  {1, 0, -1}, {0, 1, 1},  {0, 1, -1}, {1, 1, 1},
+                                                  {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
+
+// dir . x as computed: at most two additions of exact terms (+-x or 0).
+double along(const int* d, const double* x) {
+    return (d[0] * x[0] + d[1] * x[1]) + d[2] * x[2];
+}
+
+}  // namespace
+
+void measureSlabs(const double (*ring)[3], int n, RingSlabs& s) {
+    s.magnitude = 0;
+    s.usable = n >= 1;
+    for (int d = 0; d < slabDirections; ++d) {
+        s.low[d] = HUGE_VAL;
+        s.high[d] = -HUGE_VAL;
+    }
+    for (int i = 0; i < n && s.usable; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            if (!std::isfinite(ring[i][c])) s.usable = false;
+            s.magnitude = std::max(s.magnitude, std::fabs(ring[i][c]));
+        }
+        for (int d = 0; d < slabDirections; ++d) {
+            const double v = along(slabDirection[d], ring[i]);
+            s.low[d] = std::min(s.low[d], v);
+            s.high[d] = std::max(s.high[d], v);
+        }
+    }
+    s.usable = s.usable && s.magnitude <= coordinateLimit;
+}
+
+// 3b. Slabs (slabsProveApart). With M the larger magnitude of the two
+//    rings and S the largest |shift| component, every value in play is at
+//    most 3 (M + S) in size, and each differs from its exact counterpart by
+//    a few roundings of relative size u: a bead's dir . b (two additions),
+//    the image's coordinates fl(b - s) against b - s (one rounding each,
+//    three of them summed), dir . shift (two) and the subtraction of it
+//    from a ring's bound (one). Altogether less than 12 u 3 (M + S); the
+//    test asks for a gap of eta = 64 u (M + S) + 2^-1000 between the
+//    computed bounds, so the exact hulls of both polygons, with the image
+//    rounded or not, lie on either side of a plane normal to dir.
+
+bool slabsProveApart(const RingSlabs& a, const RingSlabs& b, const double* shift) {
+    if (!a.usable || !b.usable) return false;
+    const double s = std::max({std::fabs(shift[0]), std::fabs(shift[1]), std::fabs(shift[2])});
+    if (!(s <= coordinateLimit)) return false;
+    const double eta = 64 * u * (std::max(a.magnitude, b.magnitude) + s) + 0x1p-1000;
+    for (int d = 0; d < slabDirections; ++d) {
+        const double moved = along(slabDirection[d], shift);
+        if (a.high[d] + eta < b.low[d] - moved || b.high[d] - moved + eta < a.low[d]) return true;
+    }
+    return false;
+}

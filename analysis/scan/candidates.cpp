@@ -214,6 +214,7 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 void measureRings(int first, int last) {
     for (int n = first; n < last; ++n) {
         measureRing(ringBeads(n), ringSize[n], ringExtents[n]);
+        if (!ringSlabs.empty()) measureSlabs(ringBeads(n), ringSize[n], ringSlabs[n]);
         treeBuilt[n].store(false, std::memory_order_relaxed);  // the scan's threads start after this
     }
 }
@@ -229,8 +230,10 @@ PairTrees pairTrees(const PairCandidate& p) {
 ExactLinking candidateLinking(const PairCandidate& p, ExactLinkingScratch& scratch) {
     RingExtent moved;
     movedExtent(p, moved);
-    // Apart: linking number 0, not touching (extentsProveApart).
+    // Apart: linking number 0, not touching (extentsProveApart,
+    // slabsProveApart).
     if (extentsProveApart(ringExtents[p.n], moved)) return ExactLinking();
+    if (!ringSlabs.empty() && slabsProveApart(ringSlabs[p.n], ringSlabs[p.m], p.shift)) return ExactLinking();
     return exactLinkingNumber(&ringBeads(p.n)[0][0], ringSize[p.n], &ringBeads(p.m)[0][0], ringSize[p.m], p.shift,
                               scratch);
 }

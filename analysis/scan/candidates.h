@@ -65,7 +65,8 @@ PairTrees pairTrees(const PairCandidate& pair);
 
 // The exact linking number of the polygons of candidate p (ring m moved as
 // the scan moves it), in the convention of gaussLnkNumb; 0 at once where the
-// extents prove the polygons apart.
+// extents or the slabs (measured with them when ringSlabs is sized) prove
+// the polygons apart.
 struct ExactLinking;
 struct ExactLinkingScratch;
 ExactLinking candidateLinking(const PairCandidate& pair, ExactLinkingScratch& scratch);

@@ -22,7 +22,7 @@ PairWork pairWork;
 TileScratch tileScratch;
 // The layout the buffers are sized for.
 int preparedRings = -1, preparedBeads = -1, preparedThreads = -1;
-bool preparedImages = false;
+bool preparedImages = false, preparedExact = false;
 
 void decideHere(bool literal, bool flagOnly, bool exactToo) {
     linking.assign(block.size(), 0);
@@ -53,6 +53,7 @@ void prepareScan(const ScanSettings& settings) {
     block.reserve(most);
     linking.reserve(most);
     if (settings.exact) exact.reserve(most);
+    ringSlabs.assign(settings.exact ? static_cast<size_t>(N > 0 ? N : 0) : 0, RingSlabs());
     if (settings.threads > 1) {
         prepareThreadedDecisions(settings.threads, settings.everyImage);
     } else {
@@ -64,6 +65,7 @@ void prepareScan(const ScanSettings& settings) {
     preparedBeads = Nbeads;
     preparedThreads = settings.threads;
     preparedImages = settings.everyImage;
+    preparedExact = settings.exact;
 }
 
 void scanFrame(const ScanSettings& settings, FrameResult& result) {
@@ -71,7 +73,7 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     result.imagePairs = result.crowdedPairs = 0;
     if (N < 1) return;
     if (N != preparedRings || Nbeads != preparedBeads || settings.threads != preparedThreads ||
-        settings.everyImage != preparedImages)
+        settings.everyImage != preparedImages || settings.exact != preparedExact)
         prepareScan(settings);
     const bool threaded = settings.threads > 1;
     // The extents give the reaches, and so the translates within reach,
