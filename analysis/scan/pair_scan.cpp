@@ -89,7 +89,8 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     const bool flagOnly = !settings.gaussNumbers;
     int lastN = -1, lastM = -1;  // the last pair counted
     while (nextCandidates(cursor, block, candidateBlock, settings.everyImage, tally)) {
-        if (threaded) decideOnThreads(settings.threads, settings.literal, flagOnly, settings.exact, block, linking, exact);
+        if (threaded)
+            decideOnThreads(settings.threads, settings.literal, flagOnly, settings.exact, block, linking, exact);
         else decideHere(settings.literal, flagOnly, settings.exact);
         for (size_t p = 0; p < block.size(); ++p) {
             const bool linked = !(linking[p] == 0);  // not-a-number is linked

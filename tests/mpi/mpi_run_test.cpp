@@ -103,7 +103,8 @@ std::vector<std::string> writeCloseBeads(const std::string& dir) {
         std::string s = "ITEM: TIMESTEP\n" + std::to_string(100 * f) + "\nITEM: NUMBER OF ATOMS\n";
         size_t atoms = 0;
         for (const Ring& r : rings) atoms += r.size();
-        s += std::to_string(atoms) + "\nITEM: BOX BOUNDS pp pp pp\n-50 50\n-50 50\n-50 50\nITEM: ATOMS id mol type xu yu zu\n";
+        s += std::to_string(atoms) +
+             "\nITEM: BOX BOUNDS pp pp pp\n-50 50\n-50 50\n-50 50\nITEM: ATOMS id mol type xu yu zu\n";
         long id = 1;
         char line[160];
         for (size_t r = 0; r < rings.size(); ++r)

@@ -62,7 +62,8 @@ double closest(const Ring& a, const Ring& b) {
 
 Ring fromCoordinates(const std::vector<double>& xyz, Bead by) {
     Ring r;
-    for (size_t i = 0; i + 2 < xyz.size(); i += 3) r.push_back({xyz[i] + by[0], xyz[i + 1] + by[1], xyz[i + 2] + by[2]});
+    for (size_t i = 0; i + 2 < xyz.size(); i += 3)
+        r.push_back({xyz[i] + by[0], xyz[i + 1] + by[1], xyz[i + 2] + by[2]});
     return r;
 }
 
@@ -83,29 +84,23 @@ std::vector<PairCase> closeCases() {
     const Bead origin{0, 0, 0};
     return {
         // Beads 0.29 apart: the sum says -1, the polygons are not linked.
-        {"spurious link",
-         fromCoordinates(square, origin),
-         fromCoordinates({1.57, -0.21, 0.54, 1.05, -0.21, 0.36, 0.87, -0.21, -0.15, 1.16, -0.21, -0.62, 1.70, -0.21,
-                          -0.68, 2.09, -0.21, -0.30, 2.03, -0.21, 0.24},
+        {"spurious link", fromCoordinates(square, origin),
+         fromCoordinates({1.57,  -0.21, 0.54,  1.05,  -0.21, 0.36,  0.87,  -0.21, -0.15, 1.16, -0.21,
+                          -0.62, 1.70,  -0.21, -0.68, 2.09,  -0.21, -0.30, 2.03,  -0.21, 0.24},
                          origin),
-         -1,
-         0},
+         -1, 0},
         // Beads 0.20 apart: the sum says -2, the polygons link once.
-        {"two for one",
-         fromCoordinates(square, origin),
+        {"two for one", fromCoordinates(square, origin),
          fromCoordinates(
              {1.21, -0.01, 0.58, 0.81, -0.01, -0.05, 1.28, -0.01, -0.62, 1.97, -0.01, -0.34, 1.92, -0.01, 0.39},
              origin),
-         -2,
-         -1},
+         -2, -1},
         // Beads 0.25 apart: the sum says 0, the polygons link once.
-        {"missed link",
-         fromCoordinates(hexagon, origin),
+        {"missed link", fromCoordinates(hexagon, origin),
          fromCoordinates(
              {-0.05, -0.15, 0.23, 0.33, -0.15, -0.37, 1.02, -0.15, -0.20, 1.06, -0.15, 0.51, 0.41, -0.15, 0.77},
              origin),
-         0,
-         -1},
+         0, -1},
         // A Hopf pair of smooth rings: both say the same.
         {"clean link", circleXY(24, 1, origin), circleXZ(24, 1, {1, 0, 0}), -1, -1},
     };
@@ -148,8 +143,9 @@ protected:
     }
 
     RunResult run(const std::vector<std::string>& options) {
-        std::vector<std::string> args = {"f", "t", std::to_string(frames), std::to_string(count), std::to_string(beads),
-                                         "0", "100", "--rings", "mol"};
+        std::vector<std::string> args = {
+            "f",       "t",  std::to_string(frames), std::to_string(count), std::to_string(beads), "0", "100",
+            "--rings", "mol"};
         args.insert(args.end(), options.begin(), options.end());
         return runIn(dir, CATENSCAN_BIN, args);
     }
@@ -271,8 +267,7 @@ TEST_F(ExactOutputs, TouchingPolygonsAreNoLink) {
         // No links in frame 0: no linked rings, no clusters.
         EXPECT_EQ(first.substr(0, first.rfind(' ')), "0 0 0 0 0 0 0 0 0 0") << first;
         EXPECT_EQ(second.substr(0, 24), "1 100 1 2 0.5 1 1 2 0 0 ") << second;
-        EXPECT_EQ(file("ev"), "#frame step n m lk tx ty tz event\n1 100 0 1 " + std::to_string(lk) +
-                                  " 0 0 0 formed\n");
+        EXPECT_EQ(file("ev"), "#frame step n m lk tx ty tz event\n1 100 0 1 " + std::to_string(lk) + " 0 0 0 formed\n");
         EXPECT_NE(r.err.find("; 2 pairs of touching polygons (linking number undefined: lk nan, no link)\n"),
                   std::string::npos)
             << r.err;
