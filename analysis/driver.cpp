@@ -112,8 +112,9 @@ static const char* const helpText =
     "  --topology FILE  rings and bead order from the Bonds of the LAMMPS data file FILE (every molecule\n"
     "                   whose bonds form one closed cycle; rings numbered by their lowest atom id)\n"
     "  --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, --clusters STEM\n"
-    "                   physics outputs: signed linking numbers of linked pairs, the network and its\n"
-    "                   percolation, valences, link events, lifetimes, cluster snapshots (README)\n"
+    "                   physics outputs, from the exact linking numbers of the polygons: linked pairs,\n"
+    "                   the network and its percolation, valences, link events, lifetimes, cluster\n"
+    "                   snapshots (README)\n"
     "  --help, -h       this text; --version: the version (each as the only argument)\n";
 
 constexpr int32_t threadLimit = 4096;
