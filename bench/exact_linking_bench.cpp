@@ -2,7 +2,8 @@
 // overlapping random-walk rings (closed walks of unit steps whose centres
 // lie within a radius of gyration of each other), linked and unlinked ones
 // apart; beside it the straightforward discrete Gauss sum of the same
-// pairs, and the ratio.
+// pairs and the ratio, and the certified decision of the rounded Gauss sum
+// (linkedPair, one thread) and the ratio.
 //
 //   exact_linking_bench [--quick] [SIZES...]   (100 1000 2000 8000 by default)
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "bench_support.h"
 #include "exact_linking.h"
+#include "link_decision.h"
 #include "linking_number.h"
 #include "random_rings.h"
 
@@ -51,8 +53,8 @@ int main(int argc, char** argv) {
     }
     if (sizes.empty()) sizes = {100, 1000, 2000, 8000};
     std::printf("exact linking number per pair of overlapping random-walk rings, against the discrete Gauss sum\n");
-    std::printf("%7s %6s %8s %8s %14s %14s %9s\n", "beads", "pairs", "linked", "touching", "exact s/pair",
-                "Gauss s/pair", "ratio");
+    std::printf("%7s %6s %8s %8s %13s %13s %9s %13s %9s\n", "beads", "pairs", "linked", "touching", "exact s/pair",
+                "Gauss s/pair", "ratio", "decision", "ratio");
     for (int n : sizes) {
         if (n < 3) continue;
         const int count = quick ? 4 : (n <= 1000 ? 64 : n <= 2000 ? 24 : 8);
@@ -83,9 +85,17 @@ int main(int argc, char** argv) {
                 for (size_t k = 0; k < gaussPairs; ++k)
                     gsink += gaussSum(rows(chosen[k]->a), n, rows(chosen[k]->b), n);
             }) / gaussPairs;
+            PairWork work;
+            TileScratch tiles;
+            preparePairWork(work, n);
+            prepareScratch(tiles);
+            const double decisionTime = best(quick ? 1 : 5, [&] {
+                for (const Pair* p : chosen) gsink += linkedPair(rows(p->a), n, rows(p->b), n, work, tiles);
+            }) / chosen.size();
             const char* what = group == 0 ? "linked" : group == 1 ? "unlinked" : "all";
-            std::printf("%7d %6zu %8s %8d %14.3e %14.3e %9.5f%s\n", n, chosen.size(), what, touching, exactTime,
-                        gaussTime, exactTime / gaussTime, (sink == 12345 && gsink == 0.5) ? " " : "");
+            std::printf("%7d %6zu %8s %8d %13.3e %13.3e %9.5f %13.3e %9.3f%s\n", n, chosen.size(), what, touching,
+                        exactTime, gaussTime, exactTime / gaussTime, decisionTime, exactTime / decisionTime,
+                        (sink == 12345 && gsink == 0.5) ? " " : "");
         }
         std::printf("%7d: %d of %zu pairs linked\n", n, linked, pairs.size());
     }
