@@ -23,7 +23,8 @@ struct ExactLinking {
 // between calls (every call gives the same result with a fresh one).
 struct ExactLinkingSegment {
     double x0, x1, y0, y1;  // its closed box in the projection onto (x, y)
-    int32_t cx0, cy0;       // the grid cell of its lower left corner
+    int32_t cx0, cx1;       // the grid cells its box spans along x
+    int32_t cy0, cy1;       // and along y
     int32_t index;          // segment index: from bead index to the next
 };
 struct ExactLinkingScratch {
