@@ -1,6 +1,7 @@
 // The exact linking number's own cost per pair of rings, by ring size, on
 // overlapping random-walk rings (closed walks of unit steps whose centres
-// lie within a radius of gyration of each other), linked and unlinked ones
+// lie within a radius of gyration of each other, then 1.5 to 3 radii
+// apart), linked and unlinked ones
 // apart; beside it the straightforward discrete Gauss sum of the same
 // pairs and the ratio, and the certified decision of the rounded Gauss sum
 // (linkedPair, one thread) and the ratio.
@@ -26,7 +27,8 @@ struct Pair {
     long lk;
 };
 
-std::vector<Pair> overlappingPairs(int n, int count, uint64_t seed) {
+// Centres from `near` to `far` radii of gyration apart.
+std::vector<Pair> overlappingPairs(int n, int count, uint64_t seed, double near, double far) {
     Random random(seed);
     std::vector<Pair> pairs;
     const double gyration = std::sqrt(n / 6.0);
@@ -34,7 +36,7 @@ std::vector<Pair> overlappingPairs(int n, int count, uint64_t seed) {
         Pair p;
         p.a = randomWalk(random, n, 1.0, {0, 0, 0});
         const Bead d = random.direction();
-        const double r = gyration * random.uniform(0, 1);
+        const double r = gyration * random.uniform(near, far);
         p.b = randomWalk(random, n, 1.0, {r * d[0], r * d[1], r * d[2]});
         p.lk = 0;
         pairs.push_back(p);
@@ -58,7 +60,13 @@ int main(int argc, char** argv) {
     for (int n : sizes) {
         if (n < 3) continue;
         const int count = quick ? 4 : (n <= 1000 ? 64 : n <= 2000 ? 24 : 8);
-        std::vector<Pair> pairs = overlappingPairs(n, count, 1000 + static_cast<uint64_t>(n));
+      for (int spread = 0; spread < 2; ++spread) {
+        // Overlapping pairs (centres within a radius of gyration), then pairs
+        // that overlap in part (centres 1.5 to 3 radii apart), as most pairs
+        // within reach in a melt.
+        std::vector<Pair> pairs = spread == 0 ? overlappingPairs(n, count, 1000 + static_cast<uint64_t>(n), 0, 1)
+                                              : overlappingPairs(n, count, 2000 + static_cast<uint64_t>(n), 1.5, 3);
+        if (spread == 1) std::printf("%7d: pairs in part overlapping\n", n);
         ExactLinkingScratch scratch;
         int linked = 0, touching = 0;
         for (Pair& p : pairs) {
@@ -98,6 +106,7 @@ int main(int argc, char** argv) {
                         (sink == 12345 && gsink == 0.5) ? " " : "");
         }
         std::printf("%7d: %d of %zu pairs linked\n", n, linked, pairs.size());
+      }
     }
     return 0;
 }

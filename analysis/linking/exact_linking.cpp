@@ -21,7 +21,9 @@
 //    multiples of dA and dB, so the sign is that of
 //    det[p1 - p0, q1 - q0, q0 - p0], the same for every view. Only the pairs
 //    of one segment of A and one of B count; self-crossings play no part.
-// 2. The view. d = (eps, eps^2, 1) for all small enough eps > 0. A vertex
+// 2. The view. d = (eps, eps^2, 1) for all small enough eps > 0, in the
+//    coordinates turned cyclically (a rotation: Lk unchanged) so that the
+//    axis along which the rings' boxes overlap most comes last. A vertex
 //    c of one ring projects onto the segment ab of the other only if
 //    det[b - a, c - a, d] = w_z + eps w_x + eps^2 w_y = 0, w = (b-a) x (c-a):
 //    a polynomial in eps with finitely many roots unless w = 0, i.e. a, b, c
@@ -333,10 +335,41 @@ ExactLinking exactLinkingNumber(const double* A, int nA, const double* B, int nB
     if (smallest == inf) smallest = 0;
     for (int c = 0; c < 3; ++c)
         if (hi[0][c] < lo[1][c] || hi[1][c] < lo[0][c]) return result;
+    // The view: along the axis on which the rings' boxes overlap most (as a
+    // fraction of their extent), so that the region both cover in the view
+    // holds as few segments as can be. Coordinates are turned cyclically to
+    // bring that axis last: a rotation, which keeps the linking number.
+    int axis = 2;
+    double most = -1;
+    for (int c = 0; c < 3; ++c) {
+        const double span = std::max(hi[0][c] - lo[0][c], hi[1][c] - lo[1][c]);
+        const double common = std::min(hi[0][c], hi[1][c]) - std::max(lo[0][c], lo[1][c]);
+        const double fraction = span > 0 ? common / span : 1;
+        if (fraction > most || (fraction == most && c == 2)) most = fraction, axis = c;
+    }
+    const double* a = A;
+    if (axis != 2) {
+        // New coordinates (old[p0], old[p1], old[axis]), p0 p1 axis cyclic.
+        const int p0 = (axis + 1) % 3, p1 = (axis + 2) % 3;
+        std::vector<double>& turned = scratch.scaled;
+        turned.resize(3 * static_cast<size_t>(nA));
+        for (int k = 0; k < nA; ++k) {
+            turned[3 * k] = A[3 * k + p0], turned[3 * k + 1] = A[3 * k + p1], turned[3 * k + 2] = A[3 * k + axis];
+        }
+        for (int k = 0; k < nB; ++k) {
+            const double v0 = moved[3 * k + p0], v1 = moved[3 * k + p1], v2 = moved[3 * k + axis];
+            moved[3 * k] = v0, moved[3 * k + 1] = v1, moved[3 * k + 2] = v2;
+        }
+        for (int r = 0; r < 2; ++r) {
+            const double l[3] = {lo[r][p0], lo[r][p1], lo[r][axis]}, h[3] = {hi[r][p0], hi[r][p1], hi[r][axis]};
+            for (int c = 0; c < 3; ++c) lo[r][c] = l[c], hi[r][c] = h[c];
+        }
+        a = turned.data();
+    }
     Box boxA{lo[0][0], hi[0][0], lo[0][1], hi[0][1]}, boxB{lo[1][0], hi[1][0], lo[1][1], hi[1][1]};
     Arithmetic x;
     if (exactPredicateDomain(largest, smallest))
-        return countCrossings(x, A, nA, moved.data(), nB, boxA, boxB, scratch);
+        return countCrossings(x, a, nA, moved.data(), nB, boxA, boxB, scratch);
     // Every sign taken is that of a homogeneous polynomial in coordinate
     // differences, and every comparison one of coordinates: scaling all
     // coordinates by 2^k changes none, and is exact while the results stay
@@ -346,8 +379,8 @@ ExactLinking exactLinkingNumber(const double* A, int nA, const double* B, int nB
     if (top - bottom <= 336 + 330 - 52) {
         const int k = 336 - top;
         std::vector<double>& scaled = scratch.scaled;
-        scaled.resize(3 * static_cast<size_t>(nA));
-        for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = std::ldexp(A[i], k);
+        if (a == A) scaled.assign(A, A + 3 * static_cast<size_t>(nA));
+        for (double& v : scaled) v = std::ldexp(v, k);
         for (double& v : moved) v = std::ldexp(v, k);
         // Scaling by a power of two is exact and monotone: the boxes scale.
         for (double* v : {&boxA.x0, &boxA.x1, &boxA.y0, &boxA.y1, &boxB.x0, &boxB.x1, &boxB.y0, &boxB.y1})
@@ -357,5 +390,5 @@ ExactLinking exactLinkingNumber(const double* A, int nA, const double* B, int nB
     // Coordinates too far apart in magnitude for the expansions: integers.
     x.wide = true;
     x.q = bottom - 52;
-    return countCrossings(x, A, nA, moved.data(), nB, boxA, boxB, scratch);
+    return countCrossings(x, a, nA, moved.data(), nB, boxA, boxB, scratch);
 }

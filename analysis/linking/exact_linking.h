@@ -29,7 +29,7 @@ struct ExactLinkingSegment {
 };
 struct ExactLinkingScratch {
     std::vector<double> moved;                    // ring B moved, 3 per bead
-    std::vector<double> scaled;                   // ring A scaled, where the coordinates need it
+    std::vector<double> scaled;                   // ring A turned or scaled, where the view or the coordinates need it
     std::vector<ExactLinkingSegment> segmentsB;   // B's segments within reach of A
     std::vector<int32_t> cellStart;               // the grid over the projection: cell -> first entry
     std::vector<ExactLinkingSegment> cellEntries; // segments of B per cell
