@@ -306,7 +306,16 @@ TEST(ExactLinking, RandomFramesOfEverySizeClass) {
         const Ring b = randomWalk(random, m, 1.0, {random.uniform(-spread, spread), random.uniform(-spread, spread),
                                                    random.uniform(-spread, spread)});
         expectChecked(a, b, "pair " + std::to_string(k));
-        linked += exact(a, b).lk != 0;
+        const ExactLinking e = exact(a, b);
+        linked += e.lk != 0;
+        // Turned axes keep Lk, a mirror (two axes exchanged) flips it, each
+        // with another axis of view.
+        if (!e.touching) {
+            EXPECT_EQ(exact(permuted(a, 1, 2, 0), permuted(b, 1, 2, 0)).lk, e.lk) << k;
+            EXPECT_EQ(exact(permuted(a, 2, 0, 1), permuted(b, 2, 0, 1)).lk, e.lk) << k;
+            EXPECT_EQ(exact(permuted(a, 1, 0, 2), permuted(b, 1, 0, 2)).lk, -e.lk) << k;
+            EXPECT_EQ(exact(permuted(a, 0, 2, 1), permuted(b, 0, 2, 1)).lk, -e.lk) << k;
+        }
     }
     EXPECT_GT(linked, 10);
 }
