@@ -100,7 +100,8 @@ bool within(const double* a, const double* b, const double* c, int i, int j) {
 
 // Whether the closed segments p0p1 and q0q1 meet once projected onto the
 // plane of coordinates i and j (segments of one point included).
-bool meetInPlane(const Arithmetic& x, const double* p0, const double* p1, const double* q0, const double* q1, int i, int j) {
+bool meetInPlane(const Arithmetic& x, const double* p0, const double* p1, const double* q0, const double* q1, int i,
+                 int j) {
     const int d1 = x.orient2d(q0, q1, p0, i, j), d2 = x.orient2d(q0, q1, p1, i, j);
     const int d3 = x.orient2d(p0, p1, q0, i, j), d4 = x.orient2d(p0, p1, q1, i, j);
     if (d1 * d2 < 0 && d3 * d4 < 0) return true;
@@ -368,8 +369,7 @@ ExactLinking exactLinkingNumber(const double* A, int nA, const double* B, int nB
     }
     Box boxA{lo[0][0], hi[0][0], lo[0][1], hi[0][1]}, boxB{lo[1][0], hi[1][0], lo[1][1], hi[1][1]};
     Arithmetic x;
-    if (exactPredicateDomain(largest, smallest))
-        return countCrossings(x, a, nA, moved.data(), nB, boxA, boxB, scratch);
+    if (exactPredicateDomain(largest, smallest)) return countCrossings(x, a, nA, moved.data(), nB, boxA, boxB, scratch);
     // Every sign taken is that of a homogeneous polynomial in coordinate
     // differences, and every comparison one of coordinates: scaling all
     // coordinates by 2^k changes none, and is exact while the results stay

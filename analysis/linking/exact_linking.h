@@ -28,12 +28,12 @@ struct ExactLinkingSegment {
     int32_t index;          // segment index: from bead index to the next
 };
 struct ExactLinkingScratch {
-    std::vector<double> moved;                    // ring B moved, 3 per bead
-    std::vector<double> scaled;                   // ring A turned or scaled, where the view or the coordinates need it
-    std::vector<ExactLinkingSegment> segmentsB;   // B's segments within reach of A
-    std::vector<int32_t> cellStart;               // the grid over the projection: cell -> first entry
-    std::vector<ExactLinkingSegment> cellEntries; // segments of B per cell
-    std::vector<int32_t> cellFill;                // where the next entry of a cell goes
+    std::vector<double> moved;                     // ring B moved, 3 per bead
+    std::vector<double> scaled;                    // ring A turned or scaled, where the view or the coordinates need it
+    std::vector<ExactLinkingSegment> segmentsB;    // B's segments within reach of A
+    std::vector<int32_t> cellStart;                // the grid over the projection: cell -> first entry
+    std::vector<ExactLinkingSegment> cellEntries;  // segments of B per cell
+    std::vector<int32_t> cellFill;                 // where the next entry of a cell goes
 };
 
 // Ring A: nA beads (x, y, z consecutive doubles), closed from the last bead

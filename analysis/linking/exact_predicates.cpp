@@ -205,8 +205,8 @@ int orient3dSign(const double* a, const double* b, const double* c, const double
     for (int k = 0; k < 3; ++k) {
         const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
         double m[16];
-        const int nm = minorExact(e[1][k1], ne[1][k1], e[2][k2], ne[2][k2], e[1][k2], ne[1][k2], e[2][k1],
-                                  ne[2][k1], m);
+        const int nm =
+            minorExact(e[1][k1], ne[1][k1], e[2][k2], ne[2][k2], e[1][k2], ne[1][k2], e[2][k1], ne[2][k1], m);
         nt[k] = times2(m, nm, e[0][k], ne[0][k], terms[k]);
     }
     double s01[128], all[192];
@@ -334,9 +334,8 @@ int orient3dSignWide(const double* a, const double* b, const double* c, const do
     Wide sum;
     for (int k = 0; k < 3; ++k) {
         const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-        const Wide minor =
-            addSigned(multiply(wideDifference(c[k1], a[k1], q), wideDifference(d[k2], a[k2], q)),
-                      multiply(wideDifference(c[k2], a[k2], q), wideDifference(d[k1], a[k1], q)), -1);
+        const Wide minor = addSigned(multiply(wideDifference(c[k1], a[k1], q), wideDifference(d[k2], a[k2], q)),
+                                     multiply(wideDifference(c[k2], a[k2], q), wideDifference(d[k1], a[k1], q)), -1);
         sum = addSigned(sum, multiply(wideDifference(b[k], a[k], q), minor), 1);
     }
     return sum.sign;

@@ -193,8 +193,8 @@ Big times(const Big& a, long long k) { return mul(a, fromInt(k)); }
 struct Dir {
     long long d[3];
 };
-const Dir directions[] = {{{3, -7, 11}},  {{13, 5, -2}},  {{-4, 9, 17}},  {{19, -11, 6}},
-                          {{7, 23, -5}},  {{-17, 3, 29}}, {{31, -13, -7}}, {{5, 37, 11}}};
+const Dir directions[] = {{{3, -7, 11}}, {{13, 5, -2}},  {{-4, 9, 17}},   {{19, -11, 6}},
+                          {{7, 23, -5}}, {{-17, 3, 29}}, {{31, -13, -7}}, {{5, 37, 11}}};
 
 }  // namespace
 
@@ -239,8 +239,7 @@ CheckedLinking checkedLinking(const Ring& A, const Ring& B) {
         ++out.views;
         const long long* d = dir.d;
         const long long e1[3] = {0, d[2], -d[1]};  // d x (1, 0, 0)
-        const long long e2[3] = {d[1] * e1[2] - d[2] * e1[1], d[2] * e1[0] - d[0] * e1[2],
-                                 d[0] * e1[1] - d[1] * e1[0]};
+        const long long e2[3] = {d[1] * e1[2] - d[2] * e1[1], d[2] * e1[0] - d[0] * e1[2], d[0] * e1[1] - d[1] * e1[0]};
         const auto project = [&](const V3& p) {
             Projected r;
             r.X = add(add(times(p[0], e1[0]), times(p[1], e1[1])), times(p[2], e1[2]));
