@@ -192,6 +192,10 @@ int orient3dSign(const double* a, const double* b, const double* c, const double
     if (det > bound || -det > bound) return signOf(det);
     // Every term's products zero: as in orient2dSign, then exactly so.
     if (permanent == 0) return 0;
+    return orient3dSignExact(a, b, c, d);
+}
+
+int orient3dSignExact(const double* a, const double* b, const double* c, const double* d) {
     double e[3][3][2];
     int ne[3][3];
     for (int k = 0; k < 3; ++k) {

@@ -33,8 +33,10 @@ inline int orient2dSign(const double* a, const double* b, const double* c, int i
     return orient2dSignExact(a, b, c, i, j);
 }
 
-// Sign of det[b - a, c - a, d - a].
+// Sign of det[b - a, c - a, d - a]: the filter, then the exact evaluation
+// (orient3dSignExact, which alone gives the same sign).
 int orient3dSign(const double* a, const double* b, const double* c, const double* d);
+int orient3dSignExact(const double* a, const double* b, const double* c, const double* d);
 
 // The same signs for any finite coordinates, in integer arithmetic: every
 // coordinate is taken as the integer x / 2^q, exact when q is at or below

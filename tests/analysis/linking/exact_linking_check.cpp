@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace {
@@ -307,4 +308,33 @@ CheckedLinking checkedLinking(const Ring& A, const Ring& B) {
         return out;
     }
     throw std::logic_error("no generic view among the directions");
+}
+
+namespace {
+
+int commonExponent(std::initializer_list<const Bead*> points) {
+    int q = 1 << 20;
+    for (const Bead* p : points)
+        for (double x : *p)
+            if (x != 0) q = std::min(q, lastBit(x));
+    return q == (1 << 20) ? 0 : q;
+}
+
+}  // namespace
+
+int checkedOrient2d(const Bead& a, const Bead& b, const Bead& c, int i, int j) {
+    const int q = commonExponent({&a, &b, &c});
+    const auto z = [&](const Bead& p, int k) { return scaledInteger(p[k], q); };
+    return sub(mul(sub(z(b, i), z(a, i)), sub(z(c, j), z(a, j))), mul(sub(z(b, j), z(a, j)), sub(z(c, i), z(a, i))))
+        .sign;
+}
+
+int checkedOrient3d(const Bead& a, const Bead& b, const Bead& c, const Bead& d) {
+    const int q = commonExponent({&a, &b, &c, &d});
+    V3 A, B, C, D;
+    for (int k = 0; k < 3; ++k) {
+        A[k] = scaledInteger(a[k], q), B[k] = scaledInteger(b[k], q);
+        C[k] = scaledInteger(c[k], q), D[k] = scaledInteger(d[k], q);
+    }
+    return dot(minus(B, A), cross(minus(C, A), minus(D, A))).sign;
 }
