@@ -38,7 +38,6 @@ namespace {
 
 constexpr double u = 0x1p-53;
 constexpr double splitter = 134217729.0;  // 2^27 + 1
-constexpr double o3dBound = (7.0 + 56.0 * u) * u;
 
 inline void twoSum(double a, double b, double& x, double& y) {
     x = a + b;
@@ -175,24 +174,6 @@ int orient2dSignExact(const double* a, const double* b, const double* c, int i, 
     const int nbj = difference(b[j], a[j], ebj), nci = difference(c[i], a[i], eci);
     const int n = minorExact(ebi, nbi, ecj, ncj, ebj, nbj, eci, nci, h);
     return signOf(h[n - 1]);
-}
-
-int orient3dSign(const double* a, const double* b, const double* c, const double* d) {
-    const double bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
-    const double cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
-    const double dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
-    const double cydz = cy * dz, czdy = cz * dy;
-    const double czdx = cz * dx, cxdz = cx * dz;
-    const double cxdy = cx * dy, cydx = cy * dx;
-    const double det = bx * (cydz - czdy) + by * (czdx - cxdz) + bz * (cxdy - cydx);
-    const double permanent = std::fabs(bx) * (std::fabs(cydz) + std::fabs(czdy)) +
-                             std::fabs(by) * (std::fabs(czdx) + std::fabs(cxdz)) +
-                             std::fabs(bz) * (std::fabs(cxdy) + std::fabs(cydx));
-    const double bound = o3dBound * permanent;
-    if (det > bound || -det > bound) return signOf(det);
-    // Every term's products zero: as in orient2dSign, then exactly so.
-    if (permanent == 0) return 0;
-    return orient3dSignExact(a, b, c, d);
 }
 
 int orient3dSignExact(const double* a, const double* b, const double* c, const double* d) {
