@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "exact_predicates.h"
 
@@ -20,7 +21,9 @@
 //    multiples of dA and dB, so the sign is that of
 //    det[p1 - p0, q1 - q0, q0 - p0], the same for every view. Only the pairs
 //    of one segment of A and one of B count; self-crossings play no part.
-// 2. The view. d = (eps, eps^2, 1) for all small enough eps > 0. A vertex
+// 2. The view. d = (eps, eps^2, 1) for all small enough eps > 0, in the
+//    coordinates turned cyclically (a rotation: Lk unchanged) so that the
+//    axis along which the rings' boxes overlap most comes last. A vertex
 //    c of one ring projects onto the segment ab of the other only if
 //    det[b - a, c - a, d] = w_z + eps w_x + eps^2 w_y = 0, w = (b-a) x (c-a):
 //    a polynomial in eps with finitely many roots unless w = 0, i.e. a, b, c
@@ -97,7 +100,8 @@ bool within(const double* a, const double* b, const double* c, int i, int j) {
 
 // Whether the closed segments p0p1 and q0q1 meet once projected onto the
 // plane of coordinates i and j (segments of one point included).
-bool meetInPlane(const Arithmetic& x, const double* p0, const double* p1, const double* q0, const double* q1, int i, int j) {
+bool meetInPlane(const Arithmetic& x, const double* p0, const double* p1, const double* q0, const double* q1, int i,
+                 int j) {
     const int d1 = x.orient2d(q0, q1, p0, i, j), d2 = x.orient2d(q0, q1, p1, i, j);
     const int d3 = x.orient2d(p0, p1, q0, i, j), d4 = x.orient2d(p0, p1, q1, i, j);
     if (d1 * d2 < 0 && d3 * d4 < 0) return true;
@@ -199,15 +203,6 @@ Grid gridOver(const Box& region, int segments, double meanExtent, double coarse)
     return g;
 }
 
-Box ringBox(const double* R, int n) {
-    Box b{R[0], R[0], R[1], R[1]};
-    for (int i = 1; i < n; ++i) {
-        b.x0 = std::min(b.x0, R[3 * i]), b.x1 = std::max(b.x1, R[3 * i]);
-        b.y0 = std::min(b.y0, R[3 * i + 1]), b.y1 = std::max(b.y1, R[3 * i + 1]);
-    }
-    return b;
-}
-
 // Twice the linking number, the sum of the signs of all crossings of A's
 // segments with B's in the perturbed projection, or touching. Only pairs of
 // segments whose closed boxes in (x, y) overlap can cross or meet (see the
@@ -217,10 +212,9 @@ Box ringBox(const double* R, int n) {
 // boxes' intersection. That corner lies within both boxes, so by the
 // monotone cells its cell is among the cells of both: every overlapping pair
 // is taken once.
-ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const double* B, int nB,
-                            ExactLinkingScratch& scratch) {
+ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const double* B, int nB, const Box& boxA,
+                            const Box& boxB, ExactLinkingScratch& scratch) {
     ExactLinking result;
-    const Box boxA = ringBox(A, nA), boxB = ringBox(B, nB);
     if (!overlap(boxA, boxB)) return result;
     const Box region{std::max(boxA.x0, boxB.x0), std::min(boxA.x1, boxB.x1), std::max(boxA.y0, boxB.y0),
                      std::min(boxA.y1, boxB.y1)};
@@ -230,7 +224,7 @@ ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const 
     for (int j = 0; j < nB; ++j) {
         const Box b = segmentBox(B + 3 * j, B + 3 * (j + 1 == nB ? 0 : j + 1));
         if (!overlap(b, region)) continue;
-        segments.push_back(ExactLinkingSegment{b.x0, b.x1, b.y0, b.y1, 0, 0, j});
+        segments.push_back(ExactLinkingSegment{b.x0, b.x1, b.y0, b.y1, 0, 0, 0, 0, j});
         extent += (b.x1 - b.x0) + (b.y1 - b.y0);
     }
     const int nb = static_cast<int>(segments.size());
@@ -241,8 +235,10 @@ ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const 
     for (double coarse = 1;; coarse *= 2) {
         g = gridOver(region, nb, extent / (2 * nb), coarse);
         int64_t total = 0;
-        for (const ExactLinkingSegment& b : segments)
-            total += int64_t(g.cellX(b.x1) - g.cellX(b.x0) + 1) * (g.cellY(b.y1) - g.cellY(b.y0) + 1);
+        for (ExactLinkingSegment& b : segments) {
+            b.cx0 = g.cellX(b.x0), b.cx1 = g.cellX(b.x1), b.cy0 = g.cellY(b.y0), b.cy1 = g.cellY(b.y1);
+            total += int64_t(b.cx1 - b.cx0 + 1) * (b.cy1 - b.cy0 + 1);
+        }
         if (total <= most || (g.gx == 1 && g.gy == 1)) break;
     }
     std::vector<int32_t>& start = scratch.cellStart;
@@ -250,22 +246,16 @@ ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const 
     std::vector<int32_t>& fill = scratch.cellFill;
     const size_t cells = static_cast<size_t>(g.gx) * static_cast<size_t>(g.gy);
     start.assign(cells + 1, 0);
-    for (ExactLinkingSegment& b : segments) {
-        b.cx0 = g.cellX(b.x0);
-        b.cy0 = g.cellY(b.y0);
-        const int cx1 = g.cellX(b.x1), cy1 = g.cellY(b.y1);
-        for (int cy = b.cy0; cy <= cy1; ++cy)
-            for (int cx = b.cx0; cx <= cx1; ++cx) ++start[static_cast<size_t>(cy) * g.gx + cx + 1];
-    }
+    for (const ExactLinkingSegment& b : segments)
+        for (int cy = b.cy0; cy <= b.cy1; ++cy)
+            for (int cx = b.cx0; cx <= b.cx1; ++cx) ++start[static_cast<size_t>(cy) * g.gx + cx + 1];
     for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
     entries.resize(static_cast<size_t>(start[cells]));
     fill.assign(start.begin(), start.end() - 1);
-    for (const ExactLinkingSegment& b : segments) {
-        const int cx1 = g.cellX(b.x1), cy1 = g.cellY(b.y1);
-        for (int cy = b.cy0; cy <= cy1; ++cy)
-            for (int cx = b.cx0; cx <= cx1; ++cx)
+    for (const ExactLinkingSegment& b : segments)
+        for (int cy = b.cy0; cy <= b.cy1; ++cy)
+            for (int cx = b.cx0; cx <= b.cx1; ++cx)
                 entries[static_cast<size_t>(fill[static_cast<size_t>(cy) * g.gx + cx]++)] = b;
-    }
     // The cell of the corner max(a.x0, b.x0) is max(cell of a.x0, cell of
     // b.x0), the cells being monotone: the pair's cell from the two corners.
     long twice = 0;
@@ -280,9 +270,11 @@ ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const 
                 const size_t cell = static_cast<size_t>(cy) * g.gx + cx;
                 for (int32_t e = start[cell]; e < start[cell + 1]; ++e) {
                     const ExactLinkingSegment& b = entries[static_cast<size_t>(e)];
-                    if (std::max(cx0, b.cx0) != cx || std::max(cy0, b.cy0) != cy) continue;
-                    if (!(std::max(a.x0, b.x0) <= std::min(a.x1, b.x1) && std::max(a.y0, b.y0) <= std::min(a.y1, b.y1)))
-                        continue;
+                    // One branch for the four tests (most visits fail one).
+                    const bool here = (std::max(cx0, b.cx0) == cx) & (std::max(cy0, b.cy0) == cy) &
+                                      (std::max(a.x0, b.x0) <= std::min(a.x1, b.x1)) &
+                                      (std::max(a.y0, b.y0) <= std::min(a.y1, b.y1));
+                    if (!here) continue;
                     const int j = b.index;
                     const double* q0 = B + 3 * j;
                     const double* q1 = B + 3 * (j + 1 == nB ? 0 : j + 1);
@@ -317,32 +309,67 @@ ExactLinking exactLinkingNumber(const double* A, int nA, const double* B, int nB
     // The boxes in space: apart along an axis, a plane between them leaves
     // each ring on its side, linking number 0. Also the magnitudes of the
     // coordinates, for the arithmetic.
+    constexpr double inf = std::numeric_limits<double>::infinity();
     double lo[2][3], hi[2][3];
-    double largest = 0, smallest = 0;
+    double largest = 0, smallest = inf;
     bool finite = true;
     for (int r = 0; r < 2; ++r) {
         const double* R = r == 0 ? A : moved.data();
         const int n = r == 0 ? nA : nB;
-        for (int c = 0; c < 3; ++c) lo[r][c] = hi[r][c] = R[c];
+        for (int c = 0; c < 3; ++c) lo[r][c] = inf, hi[r][c] = -inf;
         for (int k = 0; k < n; ++k)
             for (int c = 0; c < 3; ++c) {
-                const double v = R[3 * k + c];
-                finite = finite && std::isfinite(v);
-                lo[r][c] = std::min(lo[r][c], v);
-                hi[r][c] = std::max(hi[r][c], v);
-                const double m = std::fabs(v);
-                largest = std::max(largest, m);
-                if (m > 0 && (smallest == 0 || m < smallest)) smallest = m;
+                // Selects rather than branches; a NaN fails the finite test.
+                const double v = R[3 * k + c], m = std::fabs(v);
+                finite &= m <= std::numeric_limits<double>::max();
+                lo[r][c] = v < lo[r][c] ? v : lo[r][c];
+                hi[r][c] = v > hi[r][c] ? v : hi[r][c];
+                largest = m > largest ? m : largest;
+                const double positive = m > 0 ? m : inf;
+                smallest = positive < smallest ? positive : smallest;
             }
     }
     if (!finite) {
         result.touching = true;
         return result;
     }
+    if (smallest == inf) smallest = 0;
     for (int c = 0; c < 3; ++c)
         if (hi[0][c] < lo[1][c] || hi[1][c] < lo[0][c]) return result;
+    // The view: along the axis on which the rings' boxes overlap most (as a
+    // fraction of their extent), so that the region both cover in the view
+    // holds as few segments as can be. Coordinates are turned cyclically to
+    // bring that axis last: a rotation, which keeps the linking number.
+    int axis = 2;
+    double most = -1;
+    for (int c = 0; c < 3; ++c) {
+        const double span = std::max(hi[0][c] - lo[0][c], hi[1][c] - lo[1][c]);
+        const double common = std::min(hi[0][c], hi[1][c]) - std::max(lo[0][c], lo[1][c]);
+        const double fraction = span > 0 ? common / span : 1;
+        if (fraction > most || (fraction == most && c == 2)) most = fraction, axis = c;
+    }
+    const double* a = A;
+    if (axis != 2) {
+        // New coordinates (old[p0], old[p1], old[axis]), p0 p1 axis cyclic.
+        const int p0 = (axis + 1) % 3, p1 = (axis + 2) % 3;
+        std::vector<double>& turned = scratch.scaled;
+        turned.resize(3 * static_cast<size_t>(nA));
+        for (int k = 0; k < nA; ++k) {
+            turned[3 * k] = A[3 * k + p0], turned[3 * k + 1] = A[3 * k + p1], turned[3 * k + 2] = A[3 * k + axis];
+        }
+        for (int k = 0; k < nB; ++k) {
+            const double v0 = moved[3 * k + p0], v1 = moved[3 * k + p1], v2 = moved[3 * k + axis];
+            moved[3 * k] = v0, moved[3 * k + 1] = v1, moved[3 * k + 2] = v2;
+        }
+        for (int r = 0; r < 2; ++r) {
+            const double l[3] = {lo[r][p0], lo[r][p1], lo[r][axis]}, h[3] = {hi[r][p0], hi[r][p1], hi[r][axis]};
+            for (int c = 0; c < 3; ++c) lo[r][c] = l[c], hi[r][c] = h[c];
+        }
+        a = turned.data();
+    }
+    Box boxA{lo[0][0], hi[0][0], lo[0][1], hi[0][1]}, boxB{lo[1][0], hi[1][0], lo[1][1], hi[1][1]};
     Arithmetic x;
-    if (exactPredicateDomain(largest, smallest)) return countCrossings(x, A, nA, moved.data(), nB, scratch);
+    if (exactPredicateDomain(largest, smallest)) return countCrossings(x, a, nA, moved.data(), nB, boxA, boxB, scratch);
     // Every sign taken is that of a homogeneous polynomial in coordinate
     // differences, and every comparison one of coordinates: scaling all
     // coordinates by 2^k changes none, and is exact while the results stay
@@ -352,13 +379,16 @@ ExactLinking exactLinkingNumber(const double* A, int nA, const double* B, int nB
     if (top - bottom <= 336 + 330 - 52) {
         const int k = 336 - top;
         std::vector<double>& scaled = scratch.scaled;
-        scaled.resize(3 * static_cast<size_t>(nA));
-        for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = std::ldexp(A[i], k);
+        if (a == A) scaled.assign(A, A + 3 * static_cast<size_t>(nA));
+        for (double& v : scaled) v = std::ldexp(v, k);
         for (double& v : moved) v = std::ldexp(v, k);
-        return countCrossings(x, scaled.data(), nA, moved.data(), nB, scratch);
+        // Scaling by a power of two is exact and monotone: the boxes scale.
+        for (double* v : {&boxA.x0, &boxA.x1, &boxA.y0, &boxA.y1, &boxB.x0, &boxB.x1, &boxB.y0, &boxB.y1})
+            *v = std::ldexp(*v, k);
+        return countCrossings(x, scaled.data(), nA, moved.data(), nB, boxA, boxB, scratch);
     }
     // Coordinates too far apart in magnitude for the expansions: integers.
     x.wide = true;
     x.q = bottom - 52;
-    return countCrossings(x, A, nA, moved.data(), nB, scratch);
+    return countCrossings(x, a, nA, moved.data(), nB, boxA, boxB, scratch);
 }

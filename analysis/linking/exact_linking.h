@@ -23,16 +23,17 @@ struct ExactLinking {
 // between calls (every call gives the same result with a fresh one).
 struct ExactLinkingSegment {
     double x0, x1, y0, y1;  // its closed box in the projection onto (x, y)
-    int32_t cx0, cy0;       // the grid cell of its lower left corner
+    int32_t cx0, cx1;       // the grid cells its box spans along x
+    int32_t cy0, cy1;       // and along y
     int32_t index;          // segment index: from bead index to the next
 };
 struct ExactLinkingScratch {
-    std::vector<double> moved;                    // ring B moved, 3 per bead
-    std::vector<double> scaled;                   // ring A scaled, where the coordinates need it
-    std::vector<ExactLinkingSegment> segmentsB;   // B's segments within reach of A
-    std::vector<int32_t> cellStart;               // the grid over the projection: cell -> first entry
-    std::vector<ExactLinkingSegment> cellEntries; // segments of B per cell
-    std::vector<int32_t> cellFill;                // where the next entry of a cell goes
+    std::vector<double> moved;                     // ring B moved, 3 per bead
+    std::vector<double> scaled;                    // ring A turned or scaled, where the view or the coordinates need it
+    std::vector<ExactLinkingSegment> segmentsB;    // B's segments within reach of A
+    std::vector<int32_t> cellStart;                // the grid over the projection: cell -> first entry
+    std::vector<ExactLinkingSegment> cellEntries;  // segments of B per cell
+    std::vector<int32_t> cellFill;                 // where the next entry of a cell goes
 };
 
 // Ring A: nA beads (x, y, z consecutive doubles), closed from the last bead

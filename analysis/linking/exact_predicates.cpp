@@ -38,7 +38,6 @@ namespace {
 
 constexpr double u = 0x1p-53;
 constexpr double splitter = 134217729.0;  // 2^27 + 1
-constexpr double o3dBound = (7.0 + 56.0 * u) * u;
 
 inline void twoSum(double a, double b, double& x, double& y) {
     x = a + b;
@@ -177,21 +176,7 @@ int orient2dSignExact(const double* a, const double* b, const double* c, int i, 
     return signOf(h[n - 1]);
 }
 
-int orient3dSign(const double* a, const double* b, const double* c, const double* d) {
-    const double bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
-    const double cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
-    const double dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
-    const double cydz = cy * dz, czdy = cz * dy;
-    const double czdx = cz * dx, cxdz = cx * dz;
-    const double cxdy = cx * dy, cydx = cy * dx;
-    const double det = bx * (cydz - czdy) + by * (czdx - cxdz) + bz * (cxdy - cydx);
-    const double permanent = std::fabs(bx) * (std::fabs(cydz) + std::fabs(czdy)) +
-                             std::fabs(by) * (std::fabs(czdx) + std::fabs(cxdz)) +
-                             std::fabs(bz) * (std::fabs(cxdy) + std::fabs(cydx));
-    const double bound = o3dBound * permanent;
-    if (det > bound || -det > bound) return signOf(det);
-    // Every term's products zero: as in orient2dSign, then exactly so.
-    if (permanent == 0) return 0;
+int orient3dSignExact(const double* a, const double* b, const double* c, const double* d) {
     double e[3][3][2];
     int ne[3][3];
     for (int k = 0; k < 3; ++k) {
@@ -205,8 +190,8 @@ int orient3dSign(const double* a, const double* b, const double* c, const double
     for (int k = 0; k < 3; ++k) {
         const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
         double m[16];
-        const int nm = minorExact(e[1][k1], ne[1][k1], e[2][k2], ne[2][k2], e[1][k2], ne[1][k2], e[2][k1],
-                                  ne[2][k1], m);
+        const int nm =
+            minorExact(e[1][k1], ne[1][k1], e[2][k2], ne[2][k2], e[1][k2], ne[1][k2], e[2][k1], ne[2][k1], m);
         nt[k] = times2(m, nm, e[0][k], ne[0][k], terms[k]);
     }
     double s01[128], all[192];
@@ -334,9 +319,8 @@ int orient3dSignWide(const double* a, const double* b, const double* c, const do
     Wide sum;
     for (int k = 0; k < 3; ++k) {
         const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-        const Wide minor =
-            addSigned(multiply(wideDifference(c[k1], a[k1], q), wideDifference(d[k2], a[k2], q)),
-                      multiply(wideDifference(c[k2], a[k2], q), wideDifference(d[k1], a[k1], q)), -1);
+        const Wide minor = addSigned(multiply(wideDifference(c[k1], a[k1], q), wideDifference(d[k2], a[k2], q)),
+                                     multiply(wideDifference(c[k2], a[k2], q), wideDifference(d[k1], a[k1], q)), -1);
         sum = addSigned(sum, multiply(wideDifference(b[k], a[k], q), minor), 1);
     }
     return sum.sign;

@@ -33,8 +33,28 @@ inline int orient2dSign(const double* a, const double* b, const double* c, int i
     return orient2dSignExact(a, b, c, i, j);
 }
 
-// Sign of det[b - a, c - a, d - a].
-int orient3dSign(const double* a, const double* b, const double* c, const double* d);
+// Sign of det[b - a, c - a, d - a]: the filter, then the exact evaluation
+// (orient3dSignExact, which alone gives the same sign).
+int orient3dSignExact(const double* a, const double* b, const double* c, const double* d);
+inline int orient3dSign(const double* a, const double* b, const double* c, const double* d) {
+    constexpr double u = 0x1p-53, bound = (7.0 + 56.0 * u) * u;  // Shewchuk's o3derrboundA
+    const double bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
+    const double cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
+    const double dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
+    const double cydz = cy * dz, czdy = cz * dy;
+    const double czdx = cz * dx, cxdz = cx * dz;
+    const double cxdy = cx * dy, cydx = cy * dx;
+    const double det = bx * (cydz - czdy) + by * (czdx - cxdz) + bz * (cxdy - cydx);
+    const double permanent = std::fabs(bx) * (std::fabs(cydz) + std::fabs(czdy)) +
+                             std::fabs(by) * (std::fabs(czdx) + std::fabs(cxdz)) +
+                             std::fabs(bz) * (std::fabs(cxdy) + std::fabs(cydx));
+    const double e = bound * permanent;
+    if (det > e) return 1;
+    if (-det > e) return -1;
+    // Every term's products zero: as in orient2dSign, then exactly so.
+    if (permanent == 0) return 0;
+    return orient3dSignExact(a, b, c, d);
+}
 
 // The same signs for any finite coordinates, in integer arithmetic: every
 // coordinate is taken as the integer x / 2^q, exact when q is at or below

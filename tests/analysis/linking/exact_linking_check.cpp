@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace {
@@ -193,8 +194,8 @@ Big times(const Big& a, long long k) { return mul(a, fromInt(k)); }
 struct Dir {
     long long d[3];
 };
-const Dir directions[] = {{{3, -7, 11}},  {{13, 5, -2}},  {{-4, 9, 17}},  {{19, -11, 6}},
-                          {{7, 23, -5}},  {{-17, 3, 29}}, {{31, -13, -7}}, {{5, 37, 11}}};
+const Dir directions[] = {{{3, -7, 11}}, {{13, 5, -2}},  {{-4, 9, 17}},   {{19, -11, 6}},
+                          {{7, 23, -5}}, {{-17, 3, 29}}, {{31, -13, -7}}, {{5, 37, 11}}};
 
 }  // namespace
 
@@ -239,8 +240,7 @@ CheckedLinking checkedLinking(const Ring& A, const Ring& B) {
         ++out.views;
         const long long* d = dir.d;
         const long long e1[3] = {0, d[2], -d[1]};  // d x (1, 0, 0)
-        const long long e2[3] = {d[1] * e1[2] - d[2] * e1[1], d[2] * e1[0] - d[0] * e1[2],
-                                 d[0] * e1[1] - d[1] * e1[0]};
+        const long long e2[3] = {d[1] * e1[2] - d[2] * e1[1], d[2] * e1[0] - d[0] * e1[2], d[0] * e1[1] - d[1] * e1[0]};
         const auto project = [&](const V3& p) {
             Projected r;
             r.X = add(add(times(p[0], e1[0]), times(p[1], e1[1])), times(p[2], e1[2]));
@@ -308,4 +308,33 @@ CheckedLinking checkedLinking(const Ring& A, const Ring& B) {
         return out;
     }
     throw std::logic_error("no generic view among the directions");
+}
+
+namespace {
+
+int commonExponent(std::initializer_list<const Bead*> points) {
+    int q = 1 << 20;
+    for (const Bead* p : points)
+        for (double x : *p)
+            if (x != 0) q = std::min(q, lastBit(x));
+    return q == (1 << 20) ? 0 : q;
+}
+
+}  // namespace
+
+int checkedOrient2d(const Bead& a, const Bead& b, const Bead& c, int i, int j) {
+    const int q = commonExponent({&a, &b, &c});
+    const auto z = [&](const Bead& p, int k) { return scaledInteger(p[k], q); };
+    return sub(mul(sub(z(b, i), z(a, i)), sub(z(c, j), z(a, j))), mul(sub(z(b, j), z(a, j)), sub(z(c, i), z(a, i))))
+        .sign;
+}
+
+int checkedOrient3d(const Bead& a, const Bead& b, const Bead& c, const Bead& d) {
+    const int q = commonExponent({&a, &b, &c, &d});
+    V3 A, B, C, D;
+    for (int k = 0; k < 3; ++k) {
+        A[k] = scaledInteger(a[k], q), B[k] = scaledInteger(b[k], q);
+        C[k] = scaledInteger(c[k], q), D[k] = scaledInteger(d[k], q);
+    }
+    return dot(minus(B, A), cross(minus(C, A), minus(D, A))).sign;
 }

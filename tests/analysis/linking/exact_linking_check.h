@@ -20,6 +20,12 @@ struct CheckedLinking {
     int views = 0;    // directions tried
 };
 
-// A and B as the polygons (B already moved); shiftedBy gives b - s.
+// A and B as the polygons (B already moved); movedBy gives b - s.
 CheckedLinking checkedLinking(const Ring& A, const Ring& B);
 Ring movedBy(const Ring& B, const double* shift);
+
+// The same arithmetic on single determinants: the signs of
+// (b_i - a_i)(c_j - a_j) - (b_j - a_j)(c_i - a_i) and det[b - a, c - a, d - a]
+// for any finite doubles.
+int checkedOrient2d(const Bead& a, const Bead& b, const Bead& c, int i, int j);
+int checkedOrient3d(const Bead& a, const Bead& b, const Bead& c, const Bead& d);

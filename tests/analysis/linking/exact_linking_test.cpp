@@ -60,8 +60,8 @@ TEST(ExactLinking, TorusLinksOfEveryWindingAndSize) {
     struct Case {
         int q, n;
     };
-    const Case cases[] = {{1, 8},    {1, 100},  {1, 8000}, {2, 16},   {3, 24},   {5, 40},  {5, 1000},
-                          {10, 80},  {10, 2000}, {13, 104}, {20, 160}, {20, 1000}, {20, 8000}};
+    const Case cases[] = {{1, 8},   {1, 100},   {1, 8000}, {2, 16},   {3, 24},    {5, 40},   {5, 1000},
+                          {10, 80}, {10, 2000}, {13, 104}, {20, 160}, {20, 1000}, {20, 8000}};
     for (const Case& c : cases) {
         const Ring a = torusStrand(c.n, c.q, 0), b = torusStrand(c.n, c.q, 1);
         const std::string what = "T(2," + std::to_string(2 * c.q) + ") of " + std::to_string(c.n) + " beads";
@@ -109,12 +109,12 @@ TEST(ExactLinking, SoftRingsWhereTheRoundedGaussSumIsWrong) {
     for (const Case& c : cases) {
         Random random(c.seed);
         const Ring a = randomWalk(random, 40, 1.0, {0, 0, 0});
-        const Ring b = randomWalk(random, 40, 1.0, {random.uniform(-1, 1), random.uniform(-1, 1), random.uniform(-1, 1)});
+        const Ring b =
+            randomWalk(random, 40, 1.0, {random.uniform(-1, 1), random.uniform(-1, 1), random.uniform(-1, 1)});
         const std::string what = "seed " + std::to_string(c.seed);
         double closest = 1e9;
         for (const Bead& x : a)
-            for (const Bead& y : b)
-                closest = std::min(closest, std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]));
+            for (const Bead& y : b) closest = std::min(closest, std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]));
         EXPECT_LT(closest, 0.3) << what;
         EXPECT_EQ(roundedGauss(a, b), c.gauss) << what;
         const CheckedLinking check = checkedLinking(a, b);
@@ -160,7 +160,7 @@ TEST(ExactLinking, LatticeRingsInAxisAlignedPlanes) {
             for (int y : {1, 2, 3}) {
                 const Ring b = latticeSquare(1, {double(dx), double(y) - 1, double(dz)}, 0, 2);
                 for (const std::array<int, 3>& p : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{1, 2, 0},
-                                                     std::array<int, 3>{2, 0, 1}, std::array<int, 3>{1, 0, 2}}) {
+                                                    std::array<int, 3>{2, 0, 1}, std::array<int, 3>{1, 0, 2}}) {
                     const Ring pa = permuted(a, p[0], p[1], p[2]), pb = permuted(b, p[0], p[1], p[2]);
                     expectChecked(pa, pb, "dx " + std::to_string(dx) + " dz " + std::to_string(dz));
                     expectChecked(pa, reversed(pb), "reversed");
@@ -223,20 +223,23 @@ TEST(ExactLinking, TouchingPolygons) {
     };
     // A triangle through the point x of segment 0 of a, standing up in z.
     const auto through = [&](Bead x, Bead d) {
-        return Ring{{x[0] - d[0], x[1] - d[1], x[2] - d[2]}, {x[0] + d[0], x[1] + d[1], x[2] + d[2]},
+        return Ring{{x[0] - d[0], x[1] - d[1], x[2] - d[2]},
+                    {x[0] + d[0], x[1] + d[1], x[2] + d[2]},
                     {x[0] + 3, x[1] + 3, x[2] + 5}};
     };
     const Bead mid = {(a[0][0] + a[1][0]) / 2, (a[0][1] + a[1][1]) / 2, 0};
     const Bead next = {std::nextafter(mid[0], 2.0), mid[1], mid[2]};
     const std::vector<Case> cases = {
         // mid is rounded: it may lie off the segment by a hair; the check says
-        {"segment through a rounded midpoint", through(mid, {0.3, -0.2, 0.7}), checkedLinking(a, through(mid, {0.3, -0.2, 0.7})).touching},
+        {"segment through a rounded midpoint", through(mid, {0.3, -0.2, 0.7}),
+         checkedLinking(a, through(mid, {0.3, -0.2, 0.7})).touching},
         {"shared bead", Ring{a[3], {5, 5, 1}, {5, -5, 1}}, true},
         {"coincident beads", Ring{{3, 3, 3}, a[7], {-3, 3, 3}}, true},
         {"bead on a segment", Ring{{0, 0, 2}, {0.5, 0, 0}, {0, 0.5, 0}, a[2]}, true},
         {"segments along one line", Ring{a[0], {2 * a[0][0], 0, 0}, {2, 2, 2}}, true},
         {"past the end on the line", Ring{{1.5, 0, 0}, {2, 0, 0}, {2, 2, 2}}, false},
-        {"past the midpoint by one ulp", through(next, {0, 0, 1}), checkedLinking(a, through(next, {0, 0, 1})).touching},
+        {"past the midpoint by one ulp", through(next, {0, 0, 1}),
+         checkedLinking(a, through(next, {0, 0, 1})).touching},
         {"a ring of one bead on a segment", Ring{a[5]}, true},
         {"a ring of one bead off the ring", Ring{{0, 0, 0}}, false},
     };
@@ -303,10 +306,20 @@ TEST(ExactLinking, RandomFramesOfEverySizeClass) {
         if (k % 30 == 0) m = 2000;
         const double spread = std::sqrt(double(std::max(n, m))) / 2;
         const Ring a = randomWalk(random, n, 1.0, {0, 0, 0});
-        const Ring b = randomWalk(random, m, 1.0, {random.uniform(-spread, spread), random.uniform(-spread, spread),
-                                                   random.uniform(-spread, spread)});
+        const Ring b = randomWalk(
+            random, m, 1.0,
+            {random.uniform(-spread, spread), random.uniform(-spread, spread), random.uniform(-spread, spread)});
         expectChecked(a, b, "pair " + std::to_string(k));
-        linked += exact(a, b).lk != 0;
+        const ExactLinking e = exact(a, b);
+        linked += e.lk != 0;
+        // Turned axes keep Lk, a mirror (two axes exchanged) flips it, each
+        // with another axis of view.
+        if (!e.touching) {
+            EXPECT_EQ(exact(permuted(a, 1, 2, 0), permuted(b, 1, 2, 0)).lk, e.lk) << k;
+            EXPECT_EQ(exact(permuted(a, 2, 0, 1), permuted(b, 2, 0, 1)).lk, e.lk) << k;
+            EXPECT_EQ(exact(permuted(a, 1, 0, 2), permuted(b, 1, 0, 2)).lk, -e.lk) << k;
+            EXPECT_EQ(exact(permuted(a, 0, 2, 1), permuted(b, 0, 2, 1)).lk, -e.lk) << k;
+        }
     }
     EXPECT_GT(linked, 10);
 }
@@ -325,7 +338,8 @@ TEST(ExactLinking, LongSegmentsAcrossTheRegion) {
         }
         const Ring walk = randomWalk(random, 300, 1.0, {random.uniform(-3, 3), random.uniform(-3, 3), 0});
         expectChecked(star, walk, "star " + std::to_string(n));
-        expectChecked(star, shifted(circleXZ(50, 4.0, {8, 0, 0}), {0, 0.01, 0}), "star and circle " + std::to_string(n));
+        expectChecked(star, shifted(circleXZ(50, 4.0, {8, 0, 0}), {0, 0.01, 0}),
+                      "star and circle " + std::to_string(n));
     }
 }
 
