@@ -8,7 +8,7 @@
 // itself (n == m), at the whole box periods (counts, and counts times the
 // box lengths: shift) by which ring m was moved next to ring n.
 //
-// `linking` is the specified criterion on the discrete Gauss sum: not zero
+// `linking` is the criterion on the discrete Gauss sum (the matrix's): not zero
 // (NaN for coincident beads) when round(S / 4 pi) of gaussLnkNumb (r from
 // ring n to ring m) is not zero. The scan settles only that unless asked for
 // the numbers (ScanSettings::gaussNumbers): then it is the rounded value
@@ -31,7 +31,7 @@ struct LinkedPair {
     bool touching = false;
 };
 
-// Linked by the specified criterion on the discrete Gauss sum.
+// Linked by the criterion on the discrete Gauss sum (the matrix, the console).
 inline bool gaussLinked(const LinkedPair& p) { return !(p.linking == 0); }
 // Linked as the physics outputs take it: a non-zero exact linking number.
 inline bool exactLinked(const LinkedPair& p) { return !p.touching && p.lk != 0; }
