@@ -4,8 +4,8 @@
 //
 //   catenscan_bench [--quick] [--profile] [--catenscan PATH] [--against [LABEL=]PATH ...]
 //                   [--frames W1,H1,I2] [--runs N]
-//                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1 X1]
-//                   (all but C1 and X1 by default)
+//                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1 X1 X2]
+//                   (all but C1, X1 and X2 by default)
 //
 // --profile runs only the single-threaded fast scans, ten times each, for a
 // profiler. --catenscan times another build of the program in F1 and F2
@@ -358,6 +358,39 @@ double wholeRun(const char* name, const std::string& program, const Frame& f, co
     return t;
 }
 
+// X2: the pair scan of frame f in one process without and with the exact
+// linking numbers (what --pairs adds to the scan), the two in turn, best of
+// `runs`, at the nearest image and (everyImage) at every image: times, the
+// pairs listed, and how many translates needed a count.
+void exactWorkload(const char* name, const Frame& f, int runs, int threads, bool everyImage) {
+    loadRings(f.rings, f.hi - f.lo);
+    double time[2] = {1e300, 1e300};
+    size_t listed[2] = {0, 0};
+    long exactLinks = 0, disagree = 0;
+    for (int run = 0; run < runs; ++run)
+        for (int e = 0; e < 2; ++e) {
+            ScanSettings s;
+            s.threads = threads;
+            s.everyImage = everyImage;
+            s.exact = e == 1;
+            FrameResult result;
+            time[e] = std::min(time[e], seconds([&] { scanFrame(s, result); }));
+            listed[e] = result.linked.size();
+            if (e == 1) {
+                exactLinks = disagree = 0;
+                for (const LinkedPair& p : result.linked) {
+                    exactLinks += exactLinked(p);
+                    disagree += linksDisagree(p);
+                }
+            }
+        }
+    std::printf("%s: %d rings of %d beads, %s, %d threads: scan %.4f s, with the exact linking numbers %.4f s "
+                "(ratio %.3f); %zu pairs linked by the Gauss sum's criterion, %ld by the exact number, %ld "
+                "disagree\n",
+                name, N, Nbeads, everyImage ? "every image" : "nearest image", threads, time[0], time[1],
+                time[1] / time[0], listed[0], exactLinks, disagree);
+}
+
 // Whether a build of the program knows an option: its usage lines, which it
 // prints when run without arguments, name it.
 bool knowsOption(const std::string& program, const std::string& option) {
@@ -495,6 +528,12 @@ int main(int argc, char** argv) {
         const double t = wholeRun("F2", program, spreadWalks(160, quick ? 500 : 2000, 4), {"--threads", "0"}, runs);
         std::printf("F2: whole run of the R1 frame (160 rings of %d beads), first frame with snapshots, every "
                     "thread: %.4f s\n", quick ? 500 : 2000, t);
+    }
+    if (!only.empty() && wanted(only, "X2")) {
+        const Frame h1 = spreadWalks(160, quick ? 500 : 2000, 4);
+        exactWorkload("X2 (the H1 frame)", h1, quick ? 1 : 5, 1, false);
+        exactWorkload("X2 (the H1 frame)", h1, quick ? 1 : 5, std::min(processors, 8), false);
+        exactWorkload("X2 (the H1 frame)", h1, quick ? 1 : 3, std::min(processors, 8), true);
     }
     if (!only.empty() && wanted(only, "X1")) {
         against.emplace_back("this build", program);
