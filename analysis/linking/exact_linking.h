@@ -18,15 +18,16 @@ struct ExactLinking {
     bool touching = false;  // the polygons meet: no linking number exists
 };
 
-// Buffers of one evaluation, kept by the caller from pair to pair so that
-// a scan does not allocate per pair. Plain storage: no state carries over
-// between calls (every call gives the same result with a fresh one).
+// A segment of ring B as the grid holds it.
 struct ExactLinkingSegment {
     double x0, x1, y0, y1;  // its closed box in the projection onto (x, y)
     int32_t cx0, cx1;       // the grid cells its box spans along x
     int32_t cy0, cy1;       // and along y
     int32_t index;          // segment index: from bead index to the next
 };
+// Buffers of one evaluation, kept by the caller from pair to pair so that
+// a scan does not allocate per pair. Plain storage: no state carries over
+// between calls (every call gives the same result with a fresh one).
 struct ExactLinkingScratch {
     std::vector<double> moved;                     // ring B moved, 3 per bead
     std::vector<double> scaled;                    // ring A turned or scaled, where the view or the coordinates need it
