@@ -115,8 +115,9 @@ static const char* const helpText =
     "  --topology FILE  rings and bead order from the Bonds of the LAMMPS data file FILE (every molecule\n"
     "                   whose bonds form one closed cycle; rings numbered by their lowest atom id)\n"
     "  --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, --clusters STEM\n"
-    "                   physics outputs: signed linking numbers of linked pairs, the network and its\n"
-    "                   percolation, valences, link events, lifetimes, cluster snapshots (README)\n"
+    "                   physics outputs, from the exact linking numbers of the polygons: linked pairs,\n"
+    "                   the network and its percolation, valences, link events, lifetimes, cluster\n"
+    "                   snapshots (README)\n"
     "  --quiet          no warnings on standard error (a ring model that looks wrong, snapshots that\n"
     "                   cannot be written, pairs that the nearest image may have missed), no progress line\n"
     "  --help, -h       this text; --version: the version (each as the only argument)\n";
@@ -327,6 +328,10 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSetti
         return false;
     }
     rings.rule = molecules ? RingRule::byMolecule : topology ? RingRule::byTopology : RingRule::byId;
+    // The physics outputs take the exact linking numbers of the polygons;
+    // the criterion on the Gauss sum needs only whether its number is zero.
+    settings.exact = !files.pairs.empty() || !files.network.empty() || !files.valence.empty() ||
+                     !files.events.empty() || !files.lifetimes.empty() || !files.clusters.empty();
     return true;
 }
 

@@ -3,14 +3,18 @@
 // gzip and zstd), and prints the times and their ratios.
 //
 //   catenscan_bench [--quick] [--profile] [--catenscan PATH] [--baseline PATH]
-//                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1 U1]
-//                   (all but C1 and U1 by default)
+//                   [--against [LABEL=]PATH ...] [--frames W1,H1,I2] [--runs N]
+//                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1 U1 X1 X2]
+//                   (all but C1, U1, X1 and X2 by default)
 //
 // --profile runs only the single-threaded fast scans, ten times each, for a
 // profiler. --catenscan times another build of the program in F1 and F2
 // (that of an earlier commit, say); --keep DIR writes their frames into DIR/F1
 // and DIR/F2 and leaves them there. U1 times the default run of the R1 frame
-// with another build (--baseline) and with this one, in turn.
+// with another build (--baseline) and with this one, in turn. --against adds
+// a build to the side-by-side whole runs of X1 (below), given once per
+// build; --frames W1,H1,I2 takes only those of its frames, --runs N the best
+// of N runs.
 //
 // W1: 12 random-walk rings of 2000 beads overlapping in one region (every
 //     pair evaluated in full); W2: 160 rings of 200 beads spread through the
@@ -25,8 +29,10 @@
 //     HW1-HW3: the W1-W3 frames, each scanned with the hierarchical stage
 //     off and on, on one thread and on every one. C1: the machine's ceiling
 //     for threads, one-thread scans of the H1 frame in as many processes as
-//     there are processors, all at once. Each fast figure is the best of a
-//     few runs.
+//     there are processors, all at once. X1: whole runs of the W1 frame, the
+//     H1 frame and the H1 frame with every image (I2), each without and with
+//     --pairs, for this build and every build given with --against, side by
+//     side. Each fast figure is the best of a few runs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,6 +43,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -355,6 +362,118 @@ double wholeRun(const char* name, const std::string& program, const Frame& f, co
     return t;
 }
 
+// X2: the pair scan of frame f in one process without and with the exact
+// linking numbers (what --pairs adds to the scan), the two in turn, best of
+// `runs`, at the nearest image and (everyImage) at every image: times, the
+// pairs listed, and how many translates needed a count.
+void exactWorkload(const char* name, const Frame& f, int runs, int threads, bool everyImage) {
+    loadRings(f.rings, f.hi - f.lo);
+    double time[2] = {1e300, 1e300};
+    size_t listed[2] = {0, 0};
+    long exactLinks = 0, disagree = 0;
+    for (int run = 0; run < runs; ++run)
+        for (int e = 0; e < 2; ++e) {
+            ScanSettings s;
+            s.threads = threads;
+            s.everyImage = everyImage;
+            s.exact = e == 1;
+            FrameResult result;
+            time[e] = std::min(time[e], seconds([&] { scanFrame(s, result); }));
+            listed[e] = result.linked.size();
+            if (e == 1) {
+                exactLinks = disagree = 0;
+                for (const LinkedPair& p : result.linked) {
+                    exactLinks += exactLinked(p);
+                    disagree += linksDisagree(p);
+                }
+            }
+        }
+    std::printf("%s: %d rings of %d beads, %s, %d threads: scan %.4f s, with the exact linking numbers %.4f s "
+                "(ratio %.3f); %zu pairs linked by the Gauss sum's criterion, %ld by the exact number, %ld "
+                "disagree\n",
+                name, N, Nbeads, everyImage ? "every image" : "nearest image", threads, time[0], time[1],
+                time[1] / time[0], listed[0], exactLinks, disagree);
+}
+
+// Whether a build of the program knows an option: its usage lines, which it
+// prints when run without arguments, name it.
+bool knowsOption(const std::string& program, const std::string& option) {
+    const std::string command = "'" + program + "' 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return false;
+    std::string text;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, got);
+    pclose(out);
+    return text.find(option) != std::string::npos;
+}
+
+// X1: whole runs of the W1 frame (one thread), the H1 frame and the H1
+// frame with --images all (I2; `threads` threads), each without and with
+// --pairs, for every build given with --against (an earlier commit's) and
+// this one, side by side; the builds take turns within every round, so that
+// none gains from going first. A build that does not know an option gets
+// no figure for it.
+void buildsWorkload(const std::vector<std::pair<std::string, std::string>>& builds, bool quick, int runs,
+                    int threads, const std::string& frames) {
+    struct Row {
+        const char* name;
+        Frame frame;
+        std::vector<std::string> options;
+    };
+    const int long2000 = quick ? 500 : 2000;
+    const std::string t = std::to_string(threads);
+    std::vector<Row> rows = {
+        {"W1", overlappingWalks(12, long2000, 3.0, 1), {}},
+        {"W1 --pairs", overlappingWalks(12, long2000, 3.0, 1), {"--pairs", "pairs"}},
+        {"H1", spreadWalks(160, long2000, 4), {"--threads", t}},
+        {"H1 --pairs", spreadWalks(160, long2000, 4), {"--threads", t, "--pairs", "pairs"}},
+        {"I2", spreadWalks(160, long2000, 4), {"--threads", t, "--images", "all"}},
+        {"I2 --pairs", spreadWalks(160, long2000, 4), {"--threads", t, "--images", "all", "--pairs", "pairs"}},
+    };
+    // Only the frames named (--frames W1,H1,I2), each with and without --pairs.
+    std::vector<Row> chosen;
+    for (const Row& r : rows) {
+        const std::string frame = std::string(r.name).substr(0, 2);
+        if (frames.empty() || ("," + frames + ",").find("," + frame + ",") != std::string::npos) chosen.push_back(r);
+    }
+    rows.swap(chosen);
+    std::printf("X1: whole runs, best of %d (W1 one thread, H1 and I2 %d threads), seconds\n  %-12s", runs, threads,
+                "");
+    for (const auto& b : builds) std::printf(" %12s", b.first.c_str());
+    std::printf("\n");
+    std::vector<std::vector<double>> time(rows.size(), std::vector<double>(builds.size(), 1e300));
+    std::vector<std::vector<bool>> known(rows.size(), std::vector<bool>(builds.size(), true));
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t b = 0; b < builds.size(); ++b)
+            for (const std::string& o : rows[r].options)
+                if (o.rfind("--", 0) == 0 && !knowsOption(builds[b].second, o)) known[r][b] = false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int run = 0; run < runs; ++run)
+            for (size_t b = 0; b < builds.size(); ++b)
+                if (known[r][b])
+                    time[r][b] = std::min(time[r][b], wholeRun("X1", builds[b].second, rows[r].frame, rows[r].options, 1));
+        std::printf("  %-12s", rows[r].name);
+        for (size_t b = 0; b < builds.size(); ++b) {
+            if (known[r][b]) std::printf(" %12.4f", time[r][b]);
+            else std::printf(" %12s", "-");
+        }
+        if (r % 2 == 1) {
+            const size_t last = builds.size() - 1;
+            std::printf("   --pairs / without: %.3f", time[r][last] / time[r - 1][last]);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    const size_t last = builds.size() - 1;
+    for (size_t b = 0; b + 1 < builds.size(); ++b) {
+        std::printf("  this build / %s:", builds[b].first.c_str());
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (known[r][b]) std::printf(" %s %.3f", rows[r].name, time[r][last] / time[r][b]);
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,11 +481,23 @@ int main(int argc, char** argv) {
     profileOnly = false;
     std::vector<std::string> only;
     std::string program = CATENSCAN_BIN, baseline;
+    std::vector<std::pair<std::string, std::string>> against;
+    std::string framesX1;
+    int runsX1 = 0;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--quick") == 0) quick = true;
         else if (std::strcmp(argv[a], "--catenscan") == 0 && a + 1 < argc) program = argv[++a];
         else if (std::strcmp(argv[a], "--keep") == 0 && a + 1 < argc) keepDir = argv[++a];
         else if (std::strcmp(argv[a], "--baseline") == 0 && a + 1 < argc) baseline = argv[++a];
+        else if (std::strcmp(argv[a], "--frames") == 0 && a + 1 < argc) framesX1 = argv[++a];
+        else if (std::strcmp(argv[a], "--runs") == 0 && a + 1 < argc) runsX1 = std::atoi(argv[++a]);
+        else if (std::strcmp(argv[a], "--against") == 0 && a + 1 < argc) {
+            // LABEL=PATH, or PATH alone
+            const std::string v = argv[++a];
+            const size_t eq = v.find('=');
+            against.emplace_back(eq == std::string::npos ? v : v.substr(0, eq),
+                                 eq == std::string::npos ? v : v.substr(eq + 1));
+        }
         else if (std::strcmp(argv[a], "--profile") == 0) profileOnly = true;
         else only.push_back(argv[a]);
     }
@@ -441,6 +572,16 @@ int main(int argc, char** argv) {
                             mine / theirs);
             }
         }
+    }
+    if (!only.empty() && wanted(only, "X2")) {
+        const Frame h1 = spreadWalks(160, quick ? 500 : 2000, 4);
+        exactWorkload("X2 (the H1 frame)", h1, quick ? 1 : 5, 1, false);
+        exactWorkload("X2 (the H1 frame)", h1, quick ? 1 : 5, std::min(processors, 8), false);
+        exactWorkload("X2 (the H1 frame)", h1, quick ? 1 : 3, std::min(processors, 8), true);
+    }
+    if (!only.empty() && wanted(only, "X1")) {
+        against.emplace_back("this build", program);
+        buildsWorkload(against, quick, runsX1 > 0 ? runsX1 : (quick ? 1 : 5), std::min(processors, 8), framesX1);
     }
     if (!wanted(only, "R1")) return 0;
 

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr size_t head = 4;       // index, Lx, Ly, Lz
-constexpr size_t perPair = 10;   // n, m, counts[3], shift[3], linking, counted
+constexpr size_t perPair = 12;   // n, m, counts[3], shift[3], linking, counted, lk, touching
 // index, pairs, imagePairs, crowdedPairs, uncheckedPairs, then why the frame
 // was refused: trouble, ring, axis, value, box.
 constexpr size_t resultHead = 10;
@@ -69,6 +69,8 @@ void packResult(int64_t index, const FrameResult& result, std::vector<double>& m
         }
         out[8] = p.linking;
         out[9] = p.counted ? 1 : 0;
+        out[10] = static_cast<double>(p.lk);  // at most nA nB / 2 in size: below 2^53 for rings that fit in memory
+        out[11] = p.touching ? 1 : 0;
         out += perPair;
     }
 }
@@ -100,6 +102,8 @@ bool unpackResult(const std::vector<double>& message, int64_t& index, FrameResul
         }
         pair.linking = in[8];
         pair.counted = in[9] != 0;
+        pair.lk = static_cast<int64_t>(in[10]);
+        pair.touching = in[11] != 0;
         result.linked.push_back(pair);
     }
     return true;

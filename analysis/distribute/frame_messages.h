@@ -26,7 +26,7 @@ void viewFrame(std::vector<double>& message, FrameView& view, std::vector<int32_
 
 // A result: the frame index, the number of linked pairs, the diagnostic
 // counts and why the frame was refused (if it was), then each pair as
-// n, m, counts, shift, linking.
+// n, m, counts, shift, linking, counted, the exact lk and touching.
 void packResult(int64_t index, const FrameResult& result, std::vector<double>& message);
 // False for a message that is not a result.
 bool unpackResult(const std::vector<double>& message, int64_t& index, FrameResult& result);

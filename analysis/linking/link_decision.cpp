@@ -43,7 +43,7 @@ int stagePath(const PairWork& w) { return w.stage == LinkStage::singleTiles ? si
 // not decide.
 bool combine(const PairWork& w, double& linking) {
     double sum = 0, error = 0, weight = 0;
-    return stageEstimate(w, sum, error, weight) && certify(sum, error, weight, w.nA, w.nB, linking);
+    return stageEstimate(w, sum, error, weight) && certify(sum, error, weight, w.nA, w.nB, linking, w.flagOnly);
 }
 
 void toReference(PairWork& w) {
@@ -88,8 +88,10 @@ bool stageEstimate(const PairWork& w, double& sum, double& error, double& weight
 }
 
 bool startPair(PairWork& w, const double (*first)[3], int nA, const double (*second)[3], int nB,
-               const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal, const PairTrees* trees) {
+               const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal, const PairTrees* trees,
+               bool flagOnly) {
     w.a = first;
+    w.flagOnly = flagOnly;
     w.b = second;
     w.nA = nA;
     w.nB = nB;
@@ -148,7 +150,7 @@ bool finishStage(PairWork& w) {
         case LinkStage::treeTiles: {
             double sum = 0, error = 0, weight = 0, linking = 0;
             const bool estimated = treeEstimate(w, sum, error, weight);
-            if (estimated && certify(sum, error, weight, w.nA, w.nB, linking)) {
+            if (estimated && certify(sum, error, weight, w.nA, w.nB, linking, w.flagOnly)) {
                 ++linkCounters.byTree;
                 return decided(w, linking);
             }
@@ -181,8 +183,8 @@ bool finishStage(PairWork& w) {
 
 bool linkedPair(const double (*first)[3], int nA, const double (*second)[3], int nB, PairWork& work,
                 TileScratch& scratch, const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal,
-                const PairTrees* trees) {
-    if (!startPair(work, first, nA, second, nB, extentFirst, extentSecond, literal, trees)) {
+                const PairTrees* trees, bool flagOnly) {
+    if (!startPair(work, first, nA, second, nB, extentFirst, extentSecond, literal, trees, flagOnly)) {
         do {
             for (int t = 0; t < work.tiles; ++t) runTile(work, t, scratch);
         } while (!finishStage(work));

@@ -38,23 +38,25 @@ int stageTiles(int n);
 // ones are measured. The trees, if given, are the scan's trees of the two
 // rings (missing ones are built when the hierarchical stage needs them).
 // Returns true when the pair is decided at once (work.linking), false when
-// the tiles of work.stage are to be run.
+// the tiles of work.stage are to be run. With flagOnly the stages settle
+// only whether the number is zero (work.flagOnly): fewer pairs go on to the
+// next stage.
 bool startPair(PairWork& work, const double (*first)[3], int nA, const double (*second)[3], int nB,
                const RingExtent* extentFirst, const RingExtent* extentSecond, bool literal,
-               const PairTrees* trees = nullptr);
+               const PairTrees* trees = nullptr, bool flagOnly = false);
 void runTile(PairWork& work, int tile, TileScratch& scratch);
 // After every tile of the stage has run: true when decided, false when the
 // tiles of the next stage are to be run.
 bool finishStage(PairWork& work);
 
 // Once decided: linked when the linking number is not zero (not-a-number,
-// coincident beads, counting as linked).
+// coincident beads, counting as linked); the same with and without flagOnly.
 inline bool pairLinked(const PairWork& work) { return !(work.linking == 0); }
 
 // The whole decision in one call, on this thread; true when linked.
 bool linkedPair(const double (*first)[3], int nA, const double (*second)[3], int nB, PairWork& work,
                 TileScratch& scratch, const RingExtent* extentFirst = nullptr, const RingExtent* extentSecond = nullptr,
-                bool literal = false, const PairTrees* trees = nullptr);
+                bool literal = false, const PairTrees* trees = nullptr, bool flagOnly = false);
 
 // How pairs were decided, for tests and benchmarks.
 struct LinkCounters {

@@ -39,7 +39,12 @@ struct PairWork {
     int nA = 0, nB = 0;
     LinkStage stage = LinkStage::decided;
     int tiles = 0;
-    double linking = 0;             // once decided: the rounded linking number (NaN: coincident beads)
+    // Whether the decision is to settle only whether the rounded linking
+    // number is zero (the boundaries at +-1/2), not the number itself.
+    bool flagOnly = false;
+    // Once decided: the rounded linking number (NaN: coincident beads); with
+    // flagOnly, 0 or a non-zero value of the number's sign.
+    double linking = 0;
     double scale = 1;               // power of two for the vector stages
     std::vector<double> segmentsA;  // per bead of A: dx, dy, dz, |d|^2
     std::vector<double> columns;    // ring B for the vector stages: 7 arrays of `stride`

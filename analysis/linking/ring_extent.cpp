@@ -58,6 +58,30 @@ bool extentsProveUnlinked(const RingExtent& a, const RingExtent& b, int nA, int 
     return total < halfThreshold * (1 - 0x1p-30);
 }
 
+// 3a. Polygons apart (extentsProveApart). Every bead, so every segment, of a
+//    ring lies in its box and in its ball (centre, radius): both are convex
+//    and hold the beads (measureRing takes the box from the coordinates
+//    themselves and inflates the radius beyond its rounding; shiftExtent
+//    widens both beyond the rounding of the moved image). Boxes that are
+//    apart along an axis (high < low, compared exactly) are separated by
+//    the plane between them; balls are when the distance of the centres,
+//    taken low, exceeds the sum of the radii, taken high, as in section 3.
+//    Two polygons on either side of a plane do not meet, and moving ring A
+//    along the plane's normal away from ring B carries it off to any
+//    distance without ever meeting ring B: the linking number, unchanged by
+//    a motion in which the polygons never meet, is that of polygons far
+//    apart, 0.
+
+bool extentsProveApart(const RingExtent& a, const RingExtent& b) {
+    if (!a.usable || !b.usable) return false;
+    for (int c = 0; c < 3; ++c)
+        if (a.high[c] < b.low[c] || b.high[c] < a.low[c]) return true;
+    double d[3];
+    for (int c = 0; c < 3; ++c) d[c] = b.centre[c] - a.centre[c];
+    const double apart = norm(d) * (1 - 0x1p-48);
+    return (apart - (a.radius + b.radius) * (1 + 0x1p-50)) * (1 - 0x1p-50) > 0;
+}
+
 void measureRing(const double (*ring)[3], int n, RingExtent& e) {
     e = RingExtent{{0, 0, 0}, 0, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, n >= 1 && n <= largestRing};
     if (!e.usable) return;
@@ -119,4 +143,61 @@ void shiftExtent(const RingExtent& e, const double* shift, int n, RingExtent& m)
     m.moment = (e.moment + grow * (e.length + n * e.radius) + n * grow * grow) * inflate;
     m.magnitude = (e.magnitude + s + eta) * inflate;
     m.usable = m.magnitude <= coordinateLimit;
+}
+
+namespace {
+
+constexpr int slabDirection[slabDirections][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},  {1, 1, 0},  {1, -1, 0},
+                                                  {1, 0, 1},  {1, 0, -1}, {0, 1, 1},  {0, 1, -1}, {1, 1, 1},
+                                                  {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
+
+// dir . x as computed: at most two additions of exact terms (+-x or 0).
+double along(const int* d, const double* x) {
+    return (d[0] * x[0] + d[1] * x[1]) + d[2] * x[2];
+}
+
+}  // namespace
+
+void measureSlabs(const double (*ring)[3], int n, RingSlabs& s) {
+    s.magnitude = 0;
+    s.usable = n >= 1;
+    for (int d = 0; d < slabDirections; ++d) {
+        s.low[d] = HUGE_VAL;
+        s.high[d] = -HUGE_VAL;
+    }
+    for (int i = 0; i < n && s.usable; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            if (!std::isfinite(ring[i][c])) s.usable = false;
+            s.magnitude = std::max(s.magnitude, std::fabs(ring[i][c]));
+        }
+        for (int d = 0; d < slabDirections; ++d) {
+            const double v = along(slabDirection[d], ring[i]);
+            s.low[d] = std::min(s.low[d], v);
+            s.high[d] = std::max(s.high[d], v);
+        }
+    }
+    s.usable = s.usable && s.magnitude <= coordinateLimit;
+}
+
+// 3b. Slabs (slabsProveApart). With M the larger magnitude of the two
+//    rings and S the largest |shift| component, every value in play is at
+//    most 3 (M + S) in size, and each differs from its exact counterpart by
+//    a few roundings of relative size u: a bead's dir . b (two additions),
+//    the image's coordinates fl(b - s) against b - s (one rounding each,
+//    three of them summed), dir . shift (two) and the subtraction of it
+//    from a ring's bound (one). Altogether less than 12 u 3 (M + S); the
+//    test asks for a gap of eta = 64 u (M + S) + 2^-1000 between the
+//    computed bounds, so the exact hulls of both polygons, with the image
+//    rounded or not, lie on either side of a plane normal to dir.
+
+bool slabsProveApart(const RingSlabs& a, const RingSlabs& b, const double* shift) {
+    if (!a.usable || !b.usable) return false;
+    const double s = std::max({std::fabs(shift[0]), std::fabs(shift[1]), std::fabs(shift[2])});
+    if (!(s <= coordinateLimit)) return false;
+    const double eta = 64 * u * (std::max(a.magnitude, b.magnitude) + s) + 0x1p-1000;
+    for (int d = 0; d < slabDirections; ++d) {
+        const double moved = along(slabDirection[d], shift);
+        if (a.high[d] + eta < b.low[d] - moved || b.high[d] - moved + eta < a.low[d]) return true;
+    }
+    return false;
 }

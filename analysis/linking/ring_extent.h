@@ -24,3 +24,27 @@ void shiftExtent(const RingExtent& extent, const double* shift, int n, RingExten
 // True when the extents alone prove that the rounded linking number of
 // rings of nA and nB beads is 0.
 bool extentsProveUnlinked(const RingExtent& a, const RingExtent& b, int nA, int nB);
+
+// True when the extents alone prove the two closed polygons apart (ring b
+// as moved by shiftExtent, its coordinates rounded or not): their boxes or
+// their balls are disjoint, so a plane separates them; they do not meet and
+// their linking number is 0.
+bool extentsProveApart(const RingExtent& a, const RingExtent& b);
+
+// The extent of a ring along the 13 directions of the cube's axes, face
+// diagonals and body diagonals (components 0 and +-1): of every bead b,
+// low[d] <= dir_d . b <= high[d] up to the rounding that slabsProveApart
+// allows for. A tighter hull than the box, for the exact linking number.
+constexpr int slabDirections = 13;
+struct RingSlabs {
+    double low[slabDirections], high[slabDirections];
+    double magnitude;  // largest |coordinate|
+    bool usable;       // every coordinate finite
+};
+void measureSlabs(const double (*ring)[3], int n, RingSlabs& slabs);
+
+// True when the slabs prove the polygons of ring a and of ring b moved by
+// -shift (its coordinates rounded as the image rounds them, or not) apart:
+// along some direction the one lies wholly below the other, so a plane
+// separates them (extentsProveApart's argument): linking number 0.
+bool slabsProveApart(const RingSlabs& a, const RingSlabs& b, const double* shift);

@@ -64,14 +64,24 @@ double referenceError(double weight, int nA, int nB) {
 //    when the outer two are equal, that is the reference's value: the bound
 //    excludes every half-integer boundary of S / c. Otherwise, and for any
 //    non-finite value, the stage does not decide.
+//    Whether the reference's value is zero needs only the boundaries at
+//    S / c = +-1/2: by the same monotony, the value is non-zero when
+//    round(fl(lo / c)) > 0 or round(fl(hi / c)) < 0, whatever lies between,
+//    and zero when both are zero (the case low == high above).
 
-bool certify(double sum, double error, double weight, int nA, int nB, double& linking) {
+bool certify(double sum, double error, double weight, int nA, int nB, double& linking, bool flagOnly) {
     const double total = error + referenceError(weight, nA, nB);
     if (!std::isfinite(sum) || !std::isfinite(total) || !(total >= 0)) return false;
     const double slack = 0x1p-30 * (std::fabs(sum) + total);
     const double low = std::round((sum - total - slack) / fourPi);
     const double high = std::round((sum + total + slack) / fourPi);
-    if (!(low == high)) return false;
-    linking = low;
-    return true;
+    if (low == high) {
+        linking = low;
+        return true;
+    }
+    if (flagOnly && (low > 0 || high < 0)) {
+        linking = low > 0 ? low : high;
+        return true;
+    }
+    return false;
 }

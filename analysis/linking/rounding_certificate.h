@@ -11,4 +11,7 @@ double referenceError(double weight, int nA, int nB);
 // Given a stage's sum, its error bound and the weight bound: true, with the
 // rounded linking number that the straightforward evaluation returns, when
 // the bound leaves it only that one value; false when it is undecided.
-bool certify(double sum, double error, double weight, int nA, int nB, double& linking);
+// With flagOnly, true as soon as the bound settles whether that number is
+// zero: linking is then 0, or a non-zero value of the same sign, the one of
+// the possible values nearest zero, and not necessarily the number itself.
+bool certify(double sum, double error, double weight, int nA, int nB, double& linking, bool flagOnly = false);

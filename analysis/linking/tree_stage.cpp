@@ -349,9 +349,11 @@ bool treeEstimate(const PairWork& w, double& sum, double& error, double& weight)
 bool retryTree(PairWork& w, double sum, double error, double weight) {
     if (w.treePass != 1 || !std::isfinite(sum) || !std::isfinite(error)) return false;
     // The distance of the estimate from the nearest boundary (an odd
-    // multiple of 2 pi) and what of the bound the far items do not make.
+    // multiple of 2 pi; whether the number is zero: +-2 pi alone) and what
+    // of the bound the far items do not make.
     const double nearest = std::round(sum / fourPi) * fourPi;
-    const double margin = halfThreshold - std::fabs(sum - nearest);
+    const double margin =
+        w.flagOnly ? std::fabs(std::fabs(sum) - halfThreshold) : halfThreshold - std::fabs(sum - nearest);
     const double other = error - w.farError + referenceError(weight, w.nA, w.nB);
     const double budget = 0.9 * (margin - 1.5 * other);
     if (!(budget >= 0.05 * treeBudget)) return false;

@@ -5,13 +5,20 @@
 
 #include "line_file.h"
 
-void linksOfFrame(const FrameResult& result, std::vector<Link>& links) {
+void linksOfFrame(const FrameResult& result, std::vector<Link>& listed, std::vector<Link>& links) {
+    listed.clear();
     links.clear();
     for (const LinkedPair& p : result.linked) {
+        if (!p.touching && p.lk == 0) continue;  // linked by the Gauss sum's criterion alone
         // Ring m was tested at its beads minus counts times the box: the
         // translation applied is -counts (0 - 0 stays +0).
-        Link link{p.n, p.m, {0.0 - p.counts[0], 0.0 - p.counts[1], 0.0 - p.counts[2]}, 0.0 - p.linking};
-        links.push_back(link);
+        const Link link{p.n,
+                        p.m,
+                        {0.0 - p.counts[0], 0.0 - p.counts[1], 0.0 - p.counts[2]},
+                        p.touching ? std::nan("") : static_cast<double>(p.lk),
+                        p.touching};
+        listed.push_back(link);
+        if (!p.touching) links.push_back(link);
     }
 }
 

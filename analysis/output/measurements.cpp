@@ -1,5 +1,6 @@
 #include "measurements.h"
 
+#include <iostream>
 #include <set>
 #include <vector>
 
@@ -17,7 +18,10 @@ MeasureFiles measureFiles;
 namespace {
 
 LineFile pairsFile, networkFile, valenceFile, eventsFile, lifetimesFile;
-std::vector<Link> links;
+std::vector<Link> listed, links;
+// Over the frames measured: translates where the Gauss sum's criterion and
+// the exact linking number disagree, translates of touching polygons.
+int64_t framesMeasured = 0, disagreeTotal = 0, touchingTotal = 0;
 LinkNetwork network;
 LinkHistory history;
 std::set<int64_t> dumpedSteps;
@@ -64,16 +68,16 @@ std::string framePrefix(const FrameStamp& stamp) {
 }
 
 bool writePairs(const std::string& prefix) {
-    for (const Link& l : links) {
+    for (const Link& l : listed) {
         pairsFile.pending += prefix;
         appendLink(pairsFile.pending, l);
-        pairsFile.pending += '\n';
+        pairsFile.pending += l.touching ? " 1\n" : " 0\n";
         if (!writeLinesIfFull(pairsFile)) return failed(pairsFile);
     }
     return writeLines(pairsFile) || failed(pairsFile);
 }
 
-bool writeNetwork(const std::string& prefix, const FrameResult& result) {
+bool writeNetwork(const std::string& prefix, const FrameResult& result, int64_t disagree) {
     const NetworkSummary& s = network.summary;
     std::string& out = networkFile.pending;
     out += prefix;
@@ -93,6 +97,8 @@ bool writeNetwork(const std::string& prefix, const FrameResult& result) {
     appendInteger(out, result.imagePairs);
     out += ' ';
     appendInteger(out, result.uncheckedPairs);
+    out += ' ';
+    appendInteger(out, disagree);
     out += '\n';
     return writeLines(networkFile) || failed(networkFile);
 }
@@ -122,6 +128,7 @@ bool openMeasurements() {
     history = LinkHistory();
     history.keepFinished = !m.lifetimes.empty();  // events alone need the links of the last frame only
     dumpedSteps.clear();
+    framesMeasured = disagreeTotal = touchingTotal = 0;
     if (open(pairsFile, m.pairs) && open(networkFile, m.network) && open(valenceFile, m.valence) &&
         open(eventsFile, m.events) && open(lifetimesFile, m.lifetimes))
         return true;
@@ -141,10 +148,10 @@ void guardMeasurements(EndingWatch* watch) {
 
 bool startMeasurements() {
     const MeasureFiles& m = measureFiles;
-    return start(pairsFile, m.pairs, "#frame step n m lk tx ty tz\n") &&
+    return start(pairsFile, m.pairs, "#frame step n m lk tx ty tz touching\n") &&
            start(networkFile, m.network,
                  "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
-                 "percolation image_pairs images_unchecked\n") &&
+                 "percolation image_pairs images_unchecked lk_disagree\n") &&
            start(valenceFile, m.valence, "#frame step valence rings\n") &&
            start(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
            start(lifetimesFile, m.lifetimes, "");  // written when the run ends
@@ -155,11 +162,18 @@ bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {
     const bool graph = !m.network.empty() || !m.valence.empty() || !m.clusters.empty();
     const bool tracked = !m.events.empty() || !m.lifetimes.empty();
     if (m.pairs.empty() && !graph && !tracked) return true;
-    linksOfFrame(result, links);
+    linksOfFrame(result, listed, links);
+    int64_t disagree = 0;
+    for (const LinkedPair& p : result.linked) {
+        disagree += linksDisagree(p);
+        touchingTotal += p.touching;
+    }
+    disagreeTotal += disagree;
+    ++framesMeasured;
     const std::string prefix = framePrefix(stamp);
     if (!m.pairs.empty() && !writePairs(prefix)) return false;
     if (graph) analyseNetwork(N, links, network);
-    if (!m.network.empty() && !writeNetwork(prefix, result)) return false;
+    if (!m.network.empty() && !writeNetwork(prefix, result, disagree)) return false;
     if (!m.valence.empty() && !writeValence(prefix)) return false;
     if (tracked) {
         std::unique_lock<std::recursive_mutex> held;
@@ -180,5 +194,13 @@ bool finishMeasurements() {
         written = writeLifetimes(history, lifetimesFile) || failed(lifetimesFile);
     }
     for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) closeLineFile(*f);
+    // Where the two quantities part, the user is told (the console and the
+    // matrix keep the criterion, the physics files the exact number).
+    if (disagreeTotal > 0 || touchingTotal > 0)
+        std::cerr << "catenscan: over " << framesMeasured << " frames, " << disagreeTotal
+                  << " pairs linked by the discrete Gauss sum's criterion (matrix, console, snapshots) and not by "
+                     "the exact linking number of the polygons (physics outputs), or the other way round; "
+                  << touchingTotal << " pairs of touching polygons (linking number undefined: lk nan, no link)"
+                  << std::endl;
     return written;
 }

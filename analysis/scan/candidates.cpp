@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "exact_linking.h"
 #include "periodic_image.h"
 #include "ring_grid.h"
 #include "run_state.h"
@@ -390,6 +391,7 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 void measureRings(int first, int last) {
     for (int n = first; n < last; ++n) {
         measureRing(ringBeads(n), ringSize[n], ringExtents[n]);
+        if (!ringSlabs.empty()) measureSlabs(ringBeads(n), ringSize[n], ringSlabs[n]);
         treeBuilt[n].store(false, std::memory_order_relaxed);  // the scan's threads start after this
     }
 }
@@ -400,4 +402,15 @@ void movedExtent(const PairCandidate& p, RingExtent& moved) {
 
 PairTrees pairTrees(const PairCandidate& p) {
     return PairTrees{frameTree, p.n, p.m, {p.shift[0], p.shift[1], p.shift[2]}};
+}
+
+ExactLinking candidateLinking(const PairCandidate& p, ExactLinkingScratch& scratch) {
+    RingExtent moved;
+    movedExtent(p, moved);
+    // Apart: linking number 0, not touching (extentsProveApart,
+    // slabsProveApart).
+    if (extentsProveApart(ringExtents[p.n], moved)) return ExactLinking();
+    if (!ringSlabs.empty() && slabsProveApart(ringSlabs[p.n], ringSlabs[p.m], p.shift)) return ExactLinking();
+    return exactLinkingNumber(&ringBeads(p.n)[0][0], ringSize[p.n], &ringBeads(p.m)[0][0], ringSize[p.m], p.shift,
+                              scratch);
 }

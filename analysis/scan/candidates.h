@@ -91,6 +91,14 @@ void measureRings(int first, int last);
 void movedExtent(const PairCandidate& pair, RingExtent& moved);
 PairTrees pairTrees(const PairCandidate& pair);
 
+// The exact linking number of the polygons of candidate p (ring m moved as
+// the scan moves it), in the convention of gaussLnkNumb; 0 at once where the
+// extents or the slabs (measured with them when ringSlabs is sized) prove
+// the polygons apart.
+struct ExactLinking;
+struct ExactLinkingScratch;
+ExactLinking candidateLinking(const PairCandidate& pair, ExactLinkingScratch& scratch);
+
 // Candidates decided at a time: the memory of a block stays small whatever N.
 constexpr size_t candidateBlock = size_t(1) << 16;
 

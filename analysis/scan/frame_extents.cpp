@@ -1,3 +1,4 @@
 #include "frame_extents.h"
 
 std::vector<RingExtent> ringExtents;
+std::vector<RingSlabs> ringSlabs;

@@ -7,3 +7,6 @@
 #include "ring_extent.h"
 
 extern std::vector<RingExtent> ringExtents;
+// Their slabs, measured with the extents when the exact linking numbers
+// are asked for (sized for N then, empty otherwise).
+extern std::vector<RingSlabs> ringSlabs;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "candidates.h"
+#include "exact_linking.h"
 #include "line_file.h"
 #include "link_decision.h"
 #include "parallel_scan.h"
@@ -16,15 +17,18 @@ namespace {
 
 std::vector<PairCandidate> block;
 std::vector<double> linking;  // per candidate of the block
+std::vector<ExactLinking> exact;  // per candidate of the block, when asked for
+ExactLinkingScratch exactScratch;
 std::vector<double> image;    // ring m moved, Nbeads rows of three
 PairWork pairWork;
 TileScratch tileScratch;
 // The layout the buffers are sized for.
 int preparedRings = -1, preparedBeads = -1, preparedThreads = -1;
-bool preparedImages = false;
+bool preparedImages = false, preparedExact = false;
 
-void decideHere(bool literal) {
+void decideHere(bool literal, bool flagOnly, bool exactToo) {
     linking.assign(block.size(), 0);
+    exact.assign(exactToo ? block.size() : 0, ExactLinking());
     double (*moved)[3] = reinterpret_cast<double (*)[3]>(image.data());
     for (size_t p = 0; p < block.size(); ++p) {
         const PairCandidate& c = block[p];
@@ -32,11 +36,12 @@ void decideHere(bool literal) {
         RingExtent extent;
         if (!literal) movedExtent(c, extent);
         const PairTrees trees = pairTrees(c);
-        // What gaussLnkNumb(ring n, ring m moved) gives, or at least whether
-        // it is zero.
+        // What gaussLnkNumb(ring n, ring m moved) gives, or (flagOnly) only
+        // whether it is zero.
         linkedPair(ringBeads(c.n), ringSize[c.n], moved, ringSize[c.m], pairWork, tileScratch,
-                   literal ? nullptr : &ringExtents[c.n], literal ? nullptr : &extent, literal, &trees);
+                   literal ? nullptr : &ringExtents[c.n], literal ? nullptr : &extent, literal, &trees, flagOnly);
         linking[p] = pairWork.linking;
+        if (exactToo) exact[p] = candidateLinking(c, exactScratch);
     }
 }
 
@@ -49,6 +54,8 @@ void prepareScan(const ScanSettings& settings) {
         settings.everyImage ? candidateBlock : std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
     block.reserve(most);
     linking.reserve(most);
+    if (settings.exact) exact.reserve(most);
+    ringSlabs.assign(settings.exact ? static_cast<size_t>(N > 0 ? N : 0) : 0, RingSlabs());
     if (settings.threads > 1) {
         prepareThreadedDecisions(settings.threads, settings.everyImage);
     } else {
@@ -60,6 +67,7 @@ void prepareScan(const ScanSettings& settings) {
     preparedBeads = Nbeads;
     preparedThreads = settings.threads;
     preparedImages = settings.everyImage;
+    preparedExact = settings.exact;
 }
 
 void scanFrame(const ScanSettings& settings, FrameResult& result) {
@@ -68,7 +76,7 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     result.refused = ReachProblem();
     if (N < 1) return;
     if (N != preparedRings || Nbeads != preparedBeads || settings.threads != preparedThreads ||
-        settings.everyImage != preparedImages)
+        settings.everyImage != preparedImages || settings.exact != preparedExact)
         prepareScan(settings);
     const bool threaded = settings.threads > 1;
     // The extents give the reaches, and so the translates within reach,
@@ -87,17 +95,31 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     CandidateCursor cursor;
     if (!settings.everyImage && threaded) precheckImages(cursor, settings.threads);
     CandidateTally tally;
+    // The outputs that take the criterion need only whether the rounded
+    // number is zero; the physics outputs take the exact linking number.
+    const bool flagOnly = !settings.gaussNumbers;
+    int lastN = -1, lastM = -1;  // the last pair counted
     while (nextCandidates(cursor, block, candidateBlock, settings.everyImage, tally)) {
-        if (threaded) decideOnThreads(settings.threads, settings.literal, block, linking);
-        else decideHere(settings.literal);
+        if (threaded)
+            decideOnThreads(settings.threads, settings.literal, flagOnly, settings.exact, block, linking, exact);
+        else decideHere(settings.literal, flagOnly, settings.exact);
         for (size_t p = 0; p < block.size(); ++p) {
-            if (linking[p] == 0) continue;  // not-a-number is linked
+            const bool linked = !(linking[p] == 0);  // not-a-number is linked
+            const ExactLinking e = settings.exact ? exact[p] : ExactLinking();
+            if (!linked && !e.touching && e.lk == 0) continue;
             const PairCandidate& c = block[p];
             // The first linking translate of a pair n < m stands for the pair.
-            const bool first = c.n != c.m && (result.linked.empty() || result.linked.back().n != c.n ||
-                                              result.linked.back().m != c.m);
-            result.linked.push_back(LinkedPair{c.n, c.m, {c.counts[0], c.counts[1], c.counts[2]},
-                                               {c.shift[0], c.shift[1], c.shift[2]}, linking[p], first});
+            const bool first = linked && c.n != c.m && !(c.n == lastN && c.m == lastM);
+            if (first) {
+                lastN = c.n;
+                lastM = c.m;
+            }
+            LinkedPair pair{c.n, c.m, {c.counts[0], c.counts[1], c.counts[2]}, {c.shift[0], c.shift[1], c.shift[2]},
+                            linking[p], first};
+            // The physics convention: the negative of gaussLnkNumb's.
+            pair.lk = e.touching ? 0 : -static_cast<int64_t>(e.lk);
+            pair.touching = e.touching;
+            result.linked.push_back(pair);
         }
     }
     result.imagePairs = tally.imagePairs;

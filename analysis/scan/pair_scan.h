@@ -21,6 +21,12 @@ struct ScanSettings {
     // No warnings on standard error (--quiet): results that may be wrong
     // are then the caller's to check.
     bool quiet = false;
+    // The physics outputs: the exact linking number of the polygons of
+    // every translate taken (LinkedPair::lk, touching).
+    bool exact = false;
+    // For tests and the benchmark: the rounded Gauss number of every linked
+    // translate settled in full, not only whether it is zero.
+    bool gaussNumbers = false;
 };
 
 // Sizes the buffers of the scan for the run's N and Nbeads, once; throws

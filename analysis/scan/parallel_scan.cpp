@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "exact_linking.h"
 #include "link_decision.h"
 #include "periodic_image.h"
 #include "run_state.h"
@@ -52,7 +53,9 @@ std::vector<uint8_t> settled;
 std::vector<int> pending;
 const std::vector<PairCandidate>* candidates = nullptr;
 std::vector<double>* decisions = nullptr;
-bool literalScan = false;
+bool literalScan = false, flagScan = false, exactScan = false;
+std::vector<ExactLinking>* exactResults = nullptr;
+std::vector<ExactLinkingScratch> exactScratch;  // per thread
 
 // First passes.
 std::atomic<int> nextRing{0}, nextProbe{0};
@@ -61,10 +64,12 @@ void measure(int) {
     for (int n; (n = nextRing.fetch_add(1)) < N;) measureRings(n, n + 1);
 }
 
-void probe(int) {
+void probe(int self) {
     const int pairCount = static_cast<int>(candidates->size());
     for (int p; (p = nextProbe.fetch_add(1)) < pairCount;) {
         const PairCandidate& c = (*candidates)[p];
+        if (exactScan) (*exactResults)[p] = candidateLinking(c, exactScratch[self]);
+        if (literalScan) continue;
         RingExtent moved;
         movedExtent(c, moved);
         if (extentsProveUnlinked(ringExtents[c.n], moved, ringSize[c.n], ringSize[c.m])) {
@@ -110,7 +115,7 @@ bool begin(Slot& slot, TileScratch& mine) {
     const PairTrees trees = pairTrees(p);
     bool decided = startPair(slot.work, ringBeads(p.n), ringSize[p.n], image, ringSize[p.m],
                              literalScan ? nullptr : &ringExtents[p.n], literalScan ? nullptr : &moved, literalScan,
-                             &trees);
+                             &trees, flagScan);
     // A pair of a few tiles is not worth sharing: decided here.
     while (!decided && slot.work.tiles <= 4) {
         for (int t = 0; t < slot.work.tiles; ++t) runTile(slot.work, t, mine);
@@ -181,6 +186,7 @@ void prepareThreadedDecisions(int threads, bool everyImage) {
     freeSlots.reserve(slotCount);
     scratch.resize(static_cast<size_t>(running));
     for (TileScratch& s : scratch) prepareScratch(s);
+    exactScratch.resize(threads);
 }
 
 void measureOnThreads(int threads) {
@@ -188,14 +194,19 @@ void measureOnThreads(int threads) {
     together(measure, std::min(threads, N) - 1);
 }
 
-void decideOnThreads(int threads, bool literal, const std::vector<PairCandidate>& block, std::vector<double>& linking) {
+void decideOnThreads(int threads, bool literal, bool flagOnly, bool exactToo, const std::vector<PairCandidate>& block,
+                     std::vector<double>& linking, std::vector<ExactLinking>& exact) {
     const int pairCount = static_cast<int>(block.size());
     candidates = &block;
     decisions = &linking;
     literalScan = literal;
+    flagScan = flagOnly;
+    exactScan = exactToo;
+    exactResults = &exact;
     linking.assign(pairCount, 0);
     settled.assign(pairCount, 0);
-    if (!literal) {
+    exact.assign(exactToo ? pairCount : 0, ExactLinking());
+    if (!literal || exactToo) {
         nextProbe = 0;
         together(probe, std::min(threads, pairCount) - 1);
     }

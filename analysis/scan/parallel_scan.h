@@ -10,10 +10,14 @@ void measureOnThreads(int threads);
 
 // Decides the candidates of block on `threads` threads, this one included:
 // linking[p] is the linking number of candidate p (0 for pairs the extents
-// prove unlinked, unless literal). A pair's decision does not depend on
+// prove unlinked, unless literal; with flagOnly, 0 or a value of its sign). A pair's decision does not depend on
 // which thread ran which of its tiles, so the results are those of one
 // thread.
-void decideOnThreads(int threads, bool literal, const std::vector<PairCandidate>& block, std::vector<double>& linking);
+// With exactToo, exact[p] is the exact linking number of the polygons of
+// candidate p (candidateLinking), found in the first pass.
+struct ExactLinking;
+void decideOnThreads(int threads, bool literal, bool flagOnly, bool exactToo, const std::vector<PairCandidate>& block,
+                     std::vector<double>& linking, std::vector<ExactLinking>& exact);
 
 // Sizes every buffer of the threaded decisions for the run's N and Nbeads,
 // once, before the first frame: for as many of `threads` threads as a block

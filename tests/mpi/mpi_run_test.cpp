@@ -71,7 +71,51 @@ Outcome runIn(const std::vector<std::string>& command, const std::vector<std::st
 }
 
 // The inputs: the bundled trajectories and the generated one with its faults.
-enum class Input { synthetic, hopf, faultyFiles, faultyTrajectory, faultyMolecules, linkedLines, noMatrix, everyImage };
+enum class Input {
+    synthetic,
+    hopf,
+    faultyFiles,
+    faultyTrajectory,
+    faultyMolecules,
+    linkedLines,
+    noMatrix,
+    everyImage,
+    closeBeads
+};
+
+// Frames f0, f100, ... of pairs whose beads come close, so that the exact
+// linking number parts from the Gauss sum's criterion, and of touching
+// polygons: a square and a ring 0.29 from it (the sum rounds to a link the
+// polygons do not have), a square and a ring whose segment runs through
+// the midpoint of one of the square's (touching), a Hopf pair; every frame
+// moves each second ring a little along y, so that links form and break.
+std::vector<std::string> writeCloseBeads(const std::string& dir) {
+    const Ring square = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
+    const Ring close = {{1.57, -0.21, 0.54}, {1.05, -0.21, 0.36}, {0.87, -0.21, -0.15}, {1.16, -0.21, -0.62},
+                        {1.70, -0.21, -0.68}, {2.09, -0.21, -0.30}, {2.03, -0.21, 0.24}};
+    const Ring through = {{0.5, 0.5, -1}, {0.5, 0.5, 1}, {2, 2, 1}, {2, 2, -1}};
+    const int frames = 4;
+    for (int f = 0; f < frames; ++f) {
+        const double dy = f % 2 ? -0.1 : 0;
+        const std::vector<Ring> rings = {shifted(square, {-20, 0, 0}), shifted(close, {-20, 0, 0}),
+                                         shifted(square, {0, 0, 0}),   shifted(through, {0, dy, 0}),
+                                         circleXY(24, 1, {20, 0, 0}),  circleXZ(24, 1, {21, dy, 0})};
+        std::string s = "ITEM: TIMESTEP\n" + std::to_string(100 * f) + "\nITEM: NUMBER OF ATOMS\n";
+        size_t atoms = 0;
+        for (const Ring& r : rings) atoms += r.size();
+        s += std::to_string(atoms) +
+             "\nITEM: BOX BOUNDS pp pp pp\n-50 50\n-50 50\n-50 50\nITEM: ATOMS id mol type xu yu zu\n";
+        long id = 1;
+        char line[160];
+        for (size_t r = 0; r < rings.size(); ++r)
+            for (const Bead& b : rings[r]) {
+                std::snprintf(line, sizeof line, "%ld %zu 1 %.17g %.17g %.17g\n", id++, r + 1, b[0], b[1], b[2]);
+                s += line;
+            }
+        writeFile(dir + "/f" + std::to_string(100 * f), s);
+    }
+    return {dir + "/f", "close", std::to_string(frames), "6", "24", "0", "100", "--rings", "mol"};
+}
 
 struct Case {
     Input input;
@@ -87,6 +131,7 @@ std::string inputName(Input i) {
         case Input::faultyMolecules: return "FaultyMolecules";
         case Input::linkedLines: return "MatrixLinked";
         case Input::everyImage: return "EveryImage";
+        case Input::closeBeads: return "CloseBeads";
         default: return "MatrixNone";
     }
 }
@@ -99,6 +144,12 @@ std::vector<std::string> runArguments(Input i) {
         case Input::synthetic: return {examples + "/synthetic/dump.", "synth", "4", "4", "40", "0", "1000"};
         case Input::hopf: return {examples + "/hopf/trajectory/dump.", "hopf", "7", "2", "300", "0", "10000"};
         default: break;
+    }
+    if (!made.count(i) && i == Input::closeBeads) {
+        std::vector<std::string> a = writeCloseBeads(makeScratchDir());
+        const std::vector<std::string> outputs = everyPhysicsOutput();
+        a.insert(a.end(), outputs.begin(), outputs.end());
+        made[i] = a;
     }
     if (!made.count(i)) {
         // By molecule, ring 7 is shorter: ring sizes travel with the frames.
@@ -146,6 +197,15 @@ TEST_P(MpiRun, WritesTheBytesOfOneProcess) {
     ASSERT_EQ(o.run.status, 0) << o.run.err;
     EXPECT_EQ(o.run.out, plain.run.out) << o.run.err;
     EXPECT_EQ(o.files, plain.files);
+    // The exact linking numbers and the touching flags travel with the
+    // results: the same end line (the close beads give one).
+    if (c.input == Input::closeBeads) {
+        const size_t at = plain.run.err.find("catenscan: over ");
+        ASSERT_NE(at, std::string::npos) << plain.run.err;
+        const std::string line = plain.run.err.substr(at, plain.run.err.find('\n', at) + 1 - at);
+        EXPECT_NE(line.find("pairs of touching polygons"), std::string::npos) << line;
+        EXPECT_NE(o.run.err.find(line), std::string::npos) << o.run.err;
+    }
 }
 
 std::vector<Case> everyCase() {
@@ -157,6 +217,7 @@ std::vector<Case> everyCase() {
     cases.push_back({Input::linkedLines, 3, 1});
     cases.push_back({Input::noMatrix, 2, 2});
     cases.push_back({Input::everyImage, 3, 2});
+    for (int p : {2, 3}) cases.push_back({Input::closeBeads, p, 2});
     return cases;
 }
 

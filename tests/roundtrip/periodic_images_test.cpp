@@ -65,7 +65,8 @@ protected:
     int count = 0, beads = 0;
 };
 
-const std::string pairsHeader = "#frame step n m lk tx ty tz\n";
+const std::string pairsHeader = "#frame step n m lk tx ty tz touching\n";
+
 
 std::string lastLine(const std::string& text) {
     const size_t end = text.size() - 1, start = text.rfind('\n', end - 1);
@@ -78,6 +79,14 @@ std::string column(const std::string& line, int back) {
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
     return words.size() > static_cast<size_t>(back) ? words[words.size() - 1 - back] : "";
+}
+
+// The image_pairs column (the tenth) of a network file's last line.
+std::string imagePairsOf(const std::string& network) {
+    std::istringstream fields(lastLine(network));
+    std::string field;
+    for (int k = 0; k < 10; ++k) fields >> field;
+    return field;
 }
 
 // The console without its last line.
@@ -117,16 +126,17 @@ TEST_F(PeriodicImages, LinkedOnlyThroughAnImageThatIsNotTheNearest) {
     for (const char* threads : {"1", "3"}) {
         const Outcome all = run({"--images", "all", "--threads", threads});
         EXPECT_NE(all.run.out.find("time t= 0 -> Nlinking = 1\n"), std::string::npos) << all.run.out;
-        EXPECT_EQ(all.pairs, pairsHeader + "0 0 0 1 " + std::to_string(lk) + " 1 0 0\n");
+        EXPECT_EQ(all.pairs, pairsHeader + "0 0 0 1 " + std::to_string(lk) + " 1 0 0 0\n");
         EXPECT_EQ(all.matrix, "#time n m lk\n0 0 0 0\n0 0 1 1\n0 1 0 0\n0 1 1 0\n");
-        // The end line gives what the network's image_pairs column gives.
-        const std::string images = column(lastLine(all.network), 1);
+        // The end line gives what the network's last column gives.
+        const std::string images = imagePairsOf(all.network);
         EXPECT_EQ(lastLine(all.run.out), "--images all: " + images + " pairs in 1 frames had a translate within reach "
                                           "other than the nearest image");
         EXPECT_NE(images, "0");
-        EXPECT_EQ(column(lastLine(nearest.network), 1), images) << "the diagnostic is the same with either rule";
+        EXPECT_EQ(imagePairsOf(nearest.network), images)
+            << "the diagnostic is the same with either rule";
         // Every image tests them all: nothing left unchecked.
-        EXPECT_EQ(column(lastLine(all.network), 0), "0");
+        EXPECT_EQ(column(lastLine(all.network), 1), "0");
         EXPECT_EQ(all.run.err.find("may link through a periodic image"), std::string::npos) << all.run.err;
     }
 }
@@ -148,19 +158,19 @@ TEST_F(PeriodicImages, LinkedToTwoImagesOfOneRing) {
     ASSERT_EQ(mkdir((dir + "/TLink").c_str(), 0755), 0);
 
     const Outcome nearest = run({});
-    EXPECT_EQ(nearest.pairs, pairsHeader + "0 0 0 1 " + std::to_string(here) + " 0 0 0\n");
-    EXPECT_EQ(lastLine(nearest.network), "0 0 1 2 1 1 1 2 0 3 1");
+    EXPECT_EQ(nearest.pairs, pairsHeader + "0 0 0 1 " + std::to_string(here) + " 0 0 0 0\n");
+    EXPECT_EQ(lastLine(nearest.network), "0 0 1 2 1 1 1 2 0 3 1 0");
     const std::string snapshot = dir + "/TLink/LinkedConfigs_t-k0_0-1.xyz";
     const std::string atNearest = readFile(snapshot);
 
     const Outcome all = run({"--images", "all"});
     EXPECT_NE(all.run.out.find("time t= 0 -> Nlinking = 1\n"), std::string::npos) << all.run.out;
-    EXPECT_EQ(all.pairs, pairsHeader + "0 0 0 1 " + std::to_string(back) + " -1 0 0\n" + "0 0 0 1 " +
-                             std::to_string(here) + " 0 0 0\n");
+    EXPECT_EQ(all.pairs, pairsHeader + "0 0 0 1 " + std::to_string(back) + " -1 0 0 0\n" + "0 0 0 1 " +
+                             std::to_string(here) + " 0 0 0 0\n");
     EXPECT_EQ(all.matrix, nearest.matrix);
     EXPECT_EQ(std::count(all.matrix.begin(), all.matrix.end(), '\n'), 5);
     // Two links, two rings of valence 1 each, one cluster that wraps along x.
-    EXPECT_EQ(lastLine(all.network), "0 0 2 2 1 1 1 2 1 3 0");
+    EXPECT_EQ(lastLine(all.network), "0 0 2 2 1 1 1 2 1 3 0 0");
     // The snapshot shows ring 1 one box back (x - 3), ring 0 as it is.
     std::istringstream lines(readFile(snapshot));
     std::string line;
@@ -224,20 +234,20 @@ TEST_F(PeriodicImages, RingThreadingItsOwnImageInANarrowBox) {
         if (t == 2) {
             ASSERT_NE(lk, 0) << "the loop about L + 1.5 threads the image two boxes on";
         }
-        if (lk != 0) expected += "0 0 0 0 " + std::to_string(lk) + " " + std::to_string(t) + " 0 0\n";
+        if (lk != 0) expected += "0 0 0 0 " + std::to_string(lk) + " " + std::to_string(t) + " 0 0 0\n";
     }
     const double lo[3] = {-L / 2, -10, -10}, hi[3] = {L / 2, 10, 10};
     frame({c}, lo, hi);
 
     const Outcome nearest = run({});
     EXPECT_EQ(nearest.pairs, pairsHeader);
-    EXPECT_EQ(lastLine(nearest.network), "0 0 0 0 0 0 0 0 0 1 1");
+    EXPECT_EQ(lastLine(nearest.network), "0 0 0 0 0 0 0 0 0 1 1 0");
     for (const char* threads : {"1", "2"}) {
         const Outcome all = run({"--images", "all", "--threads", threads});
         EXPECT_NE(all.run.out.find("time t= 0 -> Nlinking = 0\n"), std::string::npos) << all.run.out;
         EXPECT_EQ(all.pairs, expected);
         EXPECT_EQ(all.matrix, "#time n m lk\n0 0 0 0\n");
-        EXPECT_EQ(lastLine(all.network), "0 0 1 1 0 0 1 1 1 1 0");
+        EXPECT_EQ(lastLine(all.network), "0 0 1 1 0 0 1 1 1 1 0 0");
         EXPECT_EQ(lastLine(all.run.out),
                   "--images all: 1 pairs in 1 frames had a translate within reach other than the nearest image");
     }

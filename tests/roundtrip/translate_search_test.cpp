@@ -239,7 +239,7 @@ BruteForce bruteForce(const SearchCase& c) {
                         if (k.aOverB == 0) continue;
                         out.pairs += "0 0 " + std::to_string(n) + " " + std::to_string(m) + " " +
                                      std::to_string(k.aOverB) + " " + std::to_string(tx) + " " + std::to_string(ty) +
-                                     " " + std::to_string(tz) + "\n";
+                                     " " + std::to_string(tz) + " 0\n";  // not touching
                         if (n == m || tx != nearest[0] || ty != nearest[1] || tz != nearest[2]) missed = true;
                     }
             out.missedByNearest += missed;
@@ -278,20 +278,7 @@ protected:
     std::string dir = makeScratchDir();
 };
 
-// Standard error without the snapshot notice and the ring-model warning (at
-// 2^53 the rounded beads make bonds that the model check finds long).
-std::string besidesNotices(const std::string& err) {
-    std::string kept;
-    const std::string text = besidesSnapshotNotice(err);
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size() - 1);
-        const std::string line = text.substr(at, end + 1 - at);
-        if (line.rfind("catenscan: warning: in the first frame read", 0) != 0) kept += line;
-        at = end + 1;
-    }
-    return kept;
-}
-
+// (At 2^53 the rounded beads make bonds that the ring-model check finds long.)
 TEST_P(TranslateSearch, EveryImageGivesTheBruteForceAndTheNearestImageWarns) {
     const SearchCase& c = GetParam();
     writeFile(dir + "/f0", frameOf(c));
@@ -302,7 +289,7 @@ TEST_P(TranslateSearch, EveryImageGivesTheBruteForceAndTheNearestImageWarns) {
     const RunResult nearest = run(c, {});
     ASSERT_EQ(nearest.status, 0) << nearest.out;
     const std::vector<std::string> line = lastWords(readFile(dir + "/net"));
-    ASSERT_EQ(line.size(), 11u) << readFile(dir + "/net");
+    ASSERT_EQ(line.size(), 12u) << readFile(dir + "/net");
     const std::string unchecked = line[10], images = line[9];
     EXPECT_EQ(besidesNotices(nearest.err), c.warning ? warningFor(unchecked) : "");
     EXPECT_EQ(unchecked != "0", c.warning) << unchecked;
@@ -319,18 +306,35 @@ TEST_P(TranslateSearch, EveryImageGivesTheBruteForceAndTheNearestImageWarns) {
         const RunResult all = run(c, {"--images", "all", "--threads", threads});
         // A frame that cannot be searched is passed over: then no frame was analysed.
         ASSERT_EQ(all.status, c.refusal.empty() ? 0 : 1) << all.out;
-        EXPECT_EQ(besidesNotices(all.err),
-                  c.refusal.empty() ? ""
-                                    : "catenscan: no frame was analysed: the one frame found was malformed (the "
-                                      "reasons are on standard output)\n");
+        // A flat ring wider than half the box meets its own translate in its
+        // plane: touching polygons, which the end line counts.
+        std::string err = besidesNotices(all.err);
+        if (err.rfind("catenscan: over 1 frames, 0 pairs linked by the discrete Gauss sum's criterion", 0) == 0)
+            err = err.substr(err.find('\n') + 1);
+        EXPECT_EQ(err, c.refusal.empty() ? ""
+                                         : "catenscan: no frame was analysed: the one frame found was malformed (the "
+                                           "reasons are on standard output)\n");
         if (!c.refusal.empty()) {
             EXPECT_NE(all.out.find("file f0 is malformed: " + c.refusal + "\n"), std::string::npos) << all.out;
             EXPECT_EQ(all.out.find("Nlinking"), std::string::npos) << all.out;
-            EXPECT_EQ(readFile(dir + "/pairs"), "#frame step n m lk tx ty tz\n");
+            EXPECT_EQ(readFile(dir + "/pairs"), "#frame step n m lk tx ty tz touching\n");
             continue;
         }
-        EXPECT_EQ(readFile(dir + "/pairs"), "#frame step n m lk tx ty tz\n" + brute.pairs) << threads << " threads";
-        EXPECT_EQ(lastWords(readFile(dir + "/net")).back(), "0") << "nothing left untested";
+        std::string linked;
+        std::istringstream listed(readFile(dir + "/pairs"));
+        for (std::string line; std::getline(listed, line);) {
+            std::istringstream words(line);
+            std::string frame, step, n, m, lk, tx, ty, tz, touching;
+            words >> frame >> step >> n >> m >> lk >> tx >> ty >> tz >> touching;
+            if (touching != "1") {
+                linked += line + "\n";
+                continue;
+            }
+            EXPECT_EQ(n, m) << "only a ring and its own translate meet here: " << line;
+            EXPECT_EQ(lk, "nan") << line;
+        }
+        EXPECT_EQ(linked, "#frame step n m lk tx ty tz touching\n" + brute.pairs) << threads << " threads";
+        EXPECT_EQ(lastWords(readFile(dir + "/net"))[10], "0") << "nothing left untested";
         // Not crowded: the end line has no count of pairs tested at the nearest image only.
         EXPECT_NE(all.out.find("--images all: " + images + " pairs in 1 frames had a translate within reach other "
                                "than the nearest image\n"),

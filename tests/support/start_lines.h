@@ -32,3 +32,19 @@ inline std::string besidesSnapshotNotice(const std::string& err) {
     if (end == std::string::npos) return err;
     return err.substr(0, at) + err.substr(end + tail.size());
 }
+
+// Standard error without the snapshot notice and without the ring-model
+// warnings of the first frame (hand-made fixtures often have bonds of very
+// unequal length), for tests about other lines.
+inline std::string besidesNotices(const std::string& err) {
+    std::string kept;
+    const std::string text = besidesSnapshotNotice(err);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size() - 1;
+        const std::string line = text.substr(at, end + 1 - at);
+        if (line.rfind("catenscan: warning: in the first frame read", 0) != 0) kept += line;
+        at = end + 1;
+    }
+    return kept;
+}

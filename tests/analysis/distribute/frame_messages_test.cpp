@@ -48,6 +48,11 @@ TEST(FrameMessages, ResultComesOverBitForBit) {
     result.linked.push_back(LinkedPair{3, 4, {0, 0, -0.0}, {0, 0, -0.0}, std::numeric_limits<double>::quiet_NaN(), true});
     result.linked.push_back(LinkedPair{3, 4, {-1, 0, 0}, {-17.25, 0, 0}, 2, false});  // a further translate
     result.linked.push_back(LinkedPair{159, 2147483646, {0, 0, 0}, {0, 0, 0}, 12, true});
+    // The exact linking numbers: linked by them alone, touching, large.
+    result.linked[1].touching = true;
+    result.linked[2].lk = -3;
+    result.linked.push_back(LinkedPair{5, 6, {0, 0, 0}, {0, 0, 0}, 0, false, 1LL << 52, false});
+    result.linked.push_back(LinkedPair{5, 6, {1, 0, 0}, {1, 0, 0}, 0, false, -(1LL << 52) + 1, false});
     result.imagePairs = 123456789012LL;
     result.crowdedPairs = 3;
     result.uncheckedPairs = 4567;
@@ -61,8 +66,8 @@ TEST(FrameMessages, ResultComesOverBitForBit) {
     EXPECT_EQ(back.crowdedPairs, 3);
     EXPECT_EQ(back.uncheckedPairs, 4567);
     EXPECT_EQ(back.refused.trouble, ReachTrouble::none);
-    ASSERT_EQ(back.linked.size(), 4u);
-    for (size_t p = 0; p < 4; ++p) {
+    ASSERT_EQ(back.linked.size(), 6u);
+    for (size_t p = 0; p < 6; ++p) {
         const LinkedPair &a = result.linked[p], &b = back.linked[p];
         EXPECT_EQ(a.n, b.n);
         EXPECT_EQ(a.m, b.m);
@@ -70,6 +75,8 @@ TEST(FrameMessages, ResultComesOverBitForBit) {
         EXPECT_EQ(std::memcmp(a.shift, b.shift, sizeof a.shift), 0) << p;
         EXPECT_EQ(std::memcmp(&a.linking, &b.linking, sizeof a.linking), 0) << p;
         EXPECT_EQ(a.counted, b.counted) << p;
+        EXPECT_EQ(a.lk, b.lk) << p;
+        EXPECT_EQ(a.touching, b.touching) << p;
     }
 
     // A frame refused with every image: why, with its figures.
@@ -98,7 +105,8 @@ TEST(FrameMessages, FrameScannedFromItsMessageGivesItsResult) {
     std::vector<Ring> rings;
     for (int n = 0; n < 12; ++n) rings.push_back(randomWalk(random, 40, 1.0, {1.5 * (n % 4), 1.5 * (n / 4), 0}));
     loadRings(rings, 12);
-    const ScanSettings settings;
+    ScanSettings settings;
+    settings.exact = true;  // the exact linking numbers as well
     prepareScan(settings);
     FrameResult direct;
     scanFrame(settings, direct);

@@ -58,6 +58,14 @@ struct Checker {
             << what << how << ": " << work.linking << " for " << value;
         ASSERT_EQ(linkedPair(rows(a), nA, rows(b), nB, work, scratch, nullptr, nullptr, false, trees), !(value == 0))
             << what << how;
+        // Settling only whether the number is zero: the same answer, and a
+        // value of the number's sign.
+        ASSERT_EQ(linkedPair(rows(a), nA, rows(b), nB, work, scratch, nullptr, nullptr, false, trees, true),
+                  !(value == 0))
+            << what << how << ", whether zero";
+        if (!std::isnan(value) && value != 0) {
+            ASSERT_EQ(work.linking > 0, value > 0) << what << how << ", whether zero: " << work.linking;
+        }
         chooseKernels(KernelChoice::best);
         chooseTreeStage(TreeStageMode::automatic);
     }

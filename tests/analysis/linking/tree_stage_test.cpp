@@ -602,14 +602,29 @@ TEST(TreeStage, FramesTheSameWithAndWithoutTheStage) {
             loaded.push_back(shifted(ring, {box * rng.integer(-3, 3), box * rng.integer(-3, 3), box * rng.integer(-3, 3)}));
         }
         loadRings(loaded, box);
+        // With the numbers settled in full, and (the scan's own use) only
+        // whether they are zero: the same pairs.
         auto scan = [&](bool literal, int threads, TreeStageMode mode) {
             chooseTreeStage(mode);
-            FrameResult result;
-            scanFrame(ScanSettings{threads, literal}, result);
+            FrameResult result, flags;
+            ScanSettings settings{threads, literal};
+            settings.gaussNumbers = true;
+            scanFrame(settings, result);
+            settings.gaussNumbers = false;
+            scanFrame(settings, flags);
             chooseTreeStage(TreeStageMode::automatic);
-            std::vector<double> found;
+            std::vector<double> found, flagged;
             for (const LinkedPair& p : result.linked)
                 found.insert(found.end(), {double(p.n), double(p.m), p.counts[0], p.counts[1], p.counts[2], p.linking});
+            for (const LinkedPair& p : flags.linked)
+                flagged.insert(flagged.end(), {double(p.n), double(p.m), p.counts[0], p.counts[1], p.counts[2],
+                                               std::isnan(p.linking) ? p.linking : double(p.linking > 0 ? 1 : -1)});
+            std::vector<double> signs = found;
+            for (size_t i = 5; i < signs.size(); i += 6)
+                if (!std::isnan(signs[i])) signs[i] = signs[i] > 0 ? 1 : -1;
+            EXPECT_EQ(flagged.size(), signs.size());
+            for (size_t i = 0; i < signs.size() && i < flagged.size(); ++i)
+                EXPECT_TRUE(flagged[i] == signs[i] || (std::isnan(flagged[i]) && std::isnan(signs[i]))) << i;
             return found;
         };
         const auto expected = scan(true, 1, TreeStageMode::off);

@@ -48,9 +48,9 @@ protected:
 
 const std::string networkHeader =
     "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster percolation "
-    "image_pairs images_unchecked\n";
+    "image_pairs images_unchecked lk_disagree\n";
 const std::string valenceHeader = "#frame step valence rings\n";
-const std::string pairsHeader = "#frame step n m lk tx ty tz\n";
+const std::string pairsHeader = "#frame step n m lk tx ty tz touching\n";
 
 // The n m tx ty tz columns of a pairs file, and whether every |lk| is 1.
 std::string placesOfPairs(const std::string& pairs, bool& unitLinks) {
@@ -154,7 +154,7 @@ TEST_F(Measure, NetworkOfHandMadeFrames) {
         const RunResult r = run(1, static_cast<int>(c.rings.size()),
                                 {"--network", "net", "--valence", "val", "--pairs", "pairs"}, ringBeads);
         ASSERT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(file("net"), networkHeader + "0 7 " + c.network + "\n");
+        EXPECT_EQ(file("net"), networkHeader + "0 7 " + c.network + " 0\n");
         std::string valence;
         std::istringstream lines(c.valence);
         for (std::string line; std::getline(lines, line);) valence += "0 7 " + line + "\n";
@@ -209,10 +209,10 @@ TEST_F(Measure, LinksBreakAndFormAgain) {
               "0 1 -1 0 0 0 2 1003 2 1003 1 0 0\n"
               "0 1 1 0 0 0 4 2003 4 2003 1 0 1\n");
     EXPECT_EQ(file("net"), networkHeader +
-                               "0 3 2 4 0.666667 1 2 2 0 0 0\n"
-                               "1 503 2 4 0.666667 1 2 2 0 0 0\n"
-                               "2 1003 3 6 1 1 3 2 0 0 0\n"
-                               "4 2003 2 4 0.666667 1 2 2 0 0 0\n");
+                               "0 3 2 4 0.666667 1 2 2 0 0 0 0\n"
+                               "1 503 2 4 0.666667 1 2 2 0 0 0 0\n"
+                               "2 1003 3 6 1 1 3 2 0 0 0 0\n"
+                               "4 2003 2 4 0.666667 1 2 2 0 0 0 0\n");
 }
 
 TEST_F(Measure, ClusterDumpDrawsEachComponentWhole) {
@@ -329,7 +329,7 @@ TEST_F(Measure, FilesThatCannotBeWritten) {
     EXPECT_NE(r.out.find("time t= 0 -> Nlinking = 1\ncannot write /dev/full: No space left on device\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(file("p"), pairsHeader + "0 0 0 1 -1 0 0 0\n");
+    EXPECT_EQ(file("p"), pairsHeader + "0 0 0 1 -1 0 0 0 0\n");
     // A dump that the disk cannot take whole is removed; the run stops.
     RunLimits limits;
     limits.fileSize = 1024;  // the matrix fits, the dump of 48 atoms does not

@@ -152,7 +152,9 @@ TEST_F(Sources, TheSameFramesGiveTheSameResultsInEveryForm) {
         const Outcome o = runOn(source, a);
         const std::string name = a[0] + " DeltaT " + a[6] + (a.size() > 7 ? " " + a[7] : "");
         EXPECT_EQ(o.run.status, 0) << name;
-        EXPECT_EQ(o.run.err, "") << name;
+        // Only the end line where the two linking quantities part (the
+        // walks come close), the same in every form.
+        EXPECT_EQ(o.run.err, stem.run.err) << name;
         EXPECT_EQ(resultLines(o.run.out), resultLines(stem.run.out)) << name << "\n" << o.run.out;
         EXPECT_EQ(o.files, stem.files) << name;
     }

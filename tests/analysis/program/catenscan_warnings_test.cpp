@@ -272,9 +272,10 @@ TEST(RingModel, WarnedOnceOnStandardErrorAndNothingElseChanges) {
         for (size_t at = 0; at < r.err.size();) {
             const size_t end = r.err.find('\n', at);
             const std::string line = r.err.substr(at, end - at);
-            // A wrong ring model often reaches across the box too: that
-            // warning has tests of its own.
-            if (line.find("may link through a periodic image other than the nearest") == std::string::npos)
+            // A wrong ring model often reaches across the box too, and its
+            // rings are no smooth polygons: those lines have tests of their own.
+            if (line.find("may link through a periodic image other than the nearest") == std::string::npos &&
+                line.find("pairs linked by the discrete Gauss sum's criterion") == std::string::npos)
                 lines.push_back(line);
             at = end + 1;
         }
@@ -284,7 +285,10 @@ TEST(RingModel, WarnedOnceOnStandardErrorAndNothingElseChanges) {
             EXPECT_NE(r.err.find(c.figures), std::string::npos) << r.err;
         }
         // Warnings only: the console and every file the same bytes.
-        EXPECT_EQ(runs[1].err, "");
+        // (--quiet keeps the count of pairs where the two linking numbers part:
+        // a result, not a warning.)
+        const std::string quietErr = runs[1].err;
+        EXPECT_TRUE(quietErr.empty() || quietErr.rfind("catenscan: over 1 frames, ", 0) == 0) << quietErr;
         EXPECT_EQ(runs[1].out, r.out);
         EXPECT_EQ(files[1], files[0]);
     }

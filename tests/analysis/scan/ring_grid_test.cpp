@@ -52,6 +52,7 @@ Found scan(bool allPairs, int threads, bool everyImage = false) {
     settings.threads = threads;
     settings.allPairs = allPairs;
     settings.everyImage = everyImage;
+    settings.gaussNumbers = true;
     scanFrame(settings, result);
     Found found;
     for (const LinkedPair& p : result.linked) {

@@ -1,0 +1,64 @@
+// Exact signs of the determinants the exact linking number is made of:
+// 2x2 orientations in a coordinate plane and the 3x3 orientation in space,
+// of points given as doubles. A floating-point filter decides where its
+// error bound allows; elsewhere the determinant is formed exactly as an
+// expansion (a sum of doubles that is the exact value). Exact as long as
+// no product overflows or underflows: exactPredicateDomain says when.
+#pragma once
+
+// Whether every coordinate x of the points satisfies |x| < 2^337 and has
+// its last mantissa bit at 2^-330 or above, given the largest magnitude and
+// the smallest non-zero magnitude of the coordinates (0 if all are zero):
+// then every product of up to three differences and every rounding error
+// of one is a double, and the predicates below are exact.
+bool exactPredicateDomain(double largest, double smallestNonZero);
+
+#include <cmath>
+
+// Sign (-1, 0, 1) of (b_i - a_i)(c_j - a_j) - (b_j - a_j)(c_i - a_i): the
+// orientation of the points a, b, c (3 coordinates each) in the plane of
+// coordinates i and j. The filter here, the exact evaluation where it
+// cannot decide out of line.
+int orient2dSignExact(const double* a, const double* b, const double* c, int i, int j);
+inline int orient2dSign(const double* a, const double* b, const double* c, int i, int j) {
+    constexpr double u = 0x1p-53, bound = (3.0 + 16.0 * u) * u;  // Shewchuk's ccwerrboundA
+    const double left = (b[i] - a[i]) * (c[j] - a[j]), right = (b[j] - a[j]) * (c[i] - a[i]);
+    const double det = left - right;
+    const double e = bound * (std::fabs(left) + std::fabs(right));
+    if (det > e) return 1;
+    if (-det > e) return -1;
+    // Both products zero: within the domain a difference of doubles is zero
+    // only when exact, and a product of non-zero ones never rounds to zero.
+    if (e == 0) return 0;
+    return orient2dSignExact(a, b, c, i, j);
+}
+
+// Sign of det[b - a, c - a, d - a]: the filter, then the exact evaluation
+// (orient3dSignExact, which alone gives the same sign).
+int orient3dSignExact(const double* a, const double* b, const double* c, const double* d);
+inline int orient3dSign(const double* a, const double* b, const double* c, const double* d) {
+    constexpr double u = 0x1p-53, bound = (7.0 + 56.0 * u) * u;  // Shewchuk's o3derrboundA
+    const double bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
+    const double cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
+    const double dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
+    const double cydz = cy * dz, czdy = cz * dy;
+    const double czdx = cz * dx, cxdz = cx * dz;
+    const double cxdy = cx * dy, cydx = cy * dx;
+    const double det = bx * (cydz - czdy) + by * (czdx - cxdz) + bz * (cxdy - cydx);
+    const double permanent = std::fabs(bx) * (std::fabs(cydz) + std::fabs(czdy)) +
+                             std::fabs(by) * (std::fabs(czdx) + std::fabs(cxdz)) +
+                             std::fabs(bz) * (std::fabs(cxdy) + std::fabs(cydx));
+    const double e = bound * permanent;
+    if (det > e) return 1;
+    if (-det > e) return -1;
+    // Every term's products zero: as in orient2dSign, then exactly so.
+    if (permanent == 0) return 0;
+    return orient3dSignExact(a, b, c, d);
+}
+
+// The same signs for any finite coordinates, in integer arithmetic: every
+// coordinate is taken as the integer x / 2^q, exact when q is at or below
+// the last mantissa bit of every non-zero coordinate. Slow; for coordinates
+// outside exactPredicateDomain even after scaling by a power of two.
+int orient2dSignWide(const double* a, const double* b, const double* c, int i, int j, int q);
+int orient3dSignWide(const double* a, const double* b, const double* c, const double* d, int q);
