@@ -321,8 +321,16 @@ TEST(MpiEdges, TranslatesAndTheirWarningLikeOneProcess) {
         // translates, which overlap it in its plane.
         const std::string warning = "catenscan: 9 pairs in 3 frames may link through a periodic image other than the "
                                     "nearest, which alone was tested; --images all tests them\n";
-        EXPECT_EQ(one.run.err, every ? "" : warning);
-        EXPECT_NE(o.run.err.find(every ? "" : warning), std::string::npos) << o.run.err;
+        // With every image each circle (radius 3) also meets its translates
+        // 5 away along the two axes of its plane, which cross it in that
+        // plane: 4 pairs of touching polygons in each of the 2 frames
+        // analysed (the one at 2^53 is malformed).
+        const std::string touching =
+            "catenscan: over 2 frames, 0 pairs linked by the discrete Gauss sum's criterion (matrix, console, "
+            "snapshots) and not by the exact linking number of the polygons (physics outputs), or the other way "
+            "round; 8 pairs of touching polygons (linking number undefined: lk nan, no link)\n";
+        EXPECT_EQ(one.run.err, every ? touching : warning);
+        EXPECT_NE(o.run.err.find(every ? touching : warning), std::string::npos) << o.run.err;
         EXPECT_EQ(one.run.out.find("is malformed") != std::string::npos, every) << one.run.out;
     }
     removeTree(source);
