@@ -109,7 +109,8 @@ static const char* const helpText =
     "  --matrix full|linked|none  every line of the matrix file (default), the lines of linked pairs\n"
     "                   only, or no matrix file\n"
     "  --images nearest|all  each pair with ring m at the image nearest ring n (default), or at every\n"
-    "                   translate within reach of ring n, a ring with its own translates too (README)\n"
+    "                   translate within reach of ring n, a ring with its own translates too\n"
+    "                   (docs/catenscan.md)\n"
     "  --rings mol      rings are molecules 1 to N of the mol column, beads in the order of their atom ids\n"
     "                   (as in the first frame read); --rings id is the default numbering\n"
     "  --topology FILE  rings and bead order from the Bonds of the LAMMPS data file FILE (every molecule\n"
@@ -117,7 +118,7 @@ static const char* const helpText =
     "  --pairs FILE, --network FILE, --valence FILE, --events FILE, --lifetimes FILE, --clusters STEM\n"
     "                   physics outputs, from the exact linking numbers of the polygons: linked pairs,\n"
     "                   the network and its percolation, valences, link events, lifetimes, cluster\n"
-    "                   snapshots (README)\n"
+    "                   snapshots (docs/measurements.md)\n"
     "  --quiet          no warnings on standard error (a ring model that looks wrong, snapshots that\n"
     "                   cannot be written, pairs that the nearest image may have missed), no progress line\n"
     "  --help, -h       this text; --version: the version (each as the only argument)\n";

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The example of links that form and break (README's picture): 32 rings of
+# The example of links that form and break (the picture of docs/measurements.md): 32 rings of
 # 64 beads in a box of 16 with a soft pair potential, so that the rings pass
 # through one another; 60,000 steps with a frame every 1000 (about 25 s of
 # LAMMPS on one core). In a scratch directory:

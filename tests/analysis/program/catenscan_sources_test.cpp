@@ -351,7 +351,9 @@ TEST(Usage, HelpAndVersionAsTheOnlyArgument) {
         EXPECT_EQ(r.out.rfind("catenscan: which pairs of ring polymers are linked", 0), 0u) << r.out;
         for (const char* word : {"datain", "dataout", "Tmax", "Nbeads", "Kstart", "DeltaT", "a stem", "a pattern",
                                  "a trajectory file", "gzip", "zstd", "--threads", "--literal", "--rings mol",
-                                 "--topology FILE", "--version"})
+                                 "--topology FILE", "--version",
+                                 // the pages that say more
+                                 "(docs/catenscan.md)", "(docs/measurements.md)"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     RunResult r = runIn(dir, CATENSCAN_BIN, {"--version"});
