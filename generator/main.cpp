@@ -40,7 +40,12 @@ const char* const helpText =
     "               Nbeads/10 in perpendicular planes, each through the other's centre, in the box\n"
     "               -50 to 50 on every axis; atom i x Nbeads + j + 1 is bead j of ring i (molecule i + 1)\n"
     "\n"
-    "  --help, -h   this text; --version: the version (each as the only argument)\n";
+    "  --help, -h   this text; --version: the version (each as the only argument)\n"
+    "\n"
+    "exit status:\n"
+    "  0  the data file written whole\n"
+    "  1  the data file cannot be created or written\n"
+    "  2  refused, before the file is opened: an argument missing, or Nbeads out of range\n";
 
 }  // namespace
 
