@@ -27,8 +27,8 @@ using ringtools::exitStatus::failed;
 using ringtools::exitStatus::ok;
 using ringtools::exitStatus::refused;
 
-// The settings of the scan, the outputs and the reader, from the options,
-// set in one place where the rest of the program reads them.
+// The settings of the scan, from the options (--threads 0: every processor
+// the process may run on).
 ScanSettings scanSettings(const ringtools::Options& o) {
     ScanSettings settings;
     settings.threads = o.threads == 0 ? availableProcessors() : o.threads;
@@ -38,12 +38,15 @@ ScanSettings scanSettings(const ringtools::Options& o) {
     return settings;
 }
 
+// The run parameters and the outputs' choices, from the options, set in one
+// place where the rest of the program reads them.
 void setRunState(const ringtools::Options& o) {
     Kmax = o.Kmax;
     N = o.N;
     Nbeads = o.Nbeads;
     Kstart = o.Kstart;
     DeltaT = o.DeltaT;
+    filename = o.dataout;
     switch (o.matrix) {
         case ringtools::MatrixChoice::full: matrixLines = MatrixLines::full; break;
         case ringtools::MatrixChoice::linked: matrixLines = MatrixLines::linked; break;
@@ -130,6 +133,7 @@ int runAnalysis(int argc, char** argv) {
         std::cout << ", which cannot be allocated" << std::endl;
         return refused;
     }
+    // The ring map takes its rule with its rings, once the tables are there.
     ringRule = ringRuleOf(options);
     forgetRings();
     if (ringRule == RingRule::byTopology) setRings(topologyRings);
@@ -152,7 +156,6 @@ int runAnalysis(int argc, char** argv) {
         return failed;
     }
     if (!startMatrixFile(matrix) || !startMeasurements()) return failed;
-    filename = options.dataout;
     const int status = runFrames(matrix, settings);
     closeLineFile(matrix);
     return status;
