@@ -10,6 +10,8 @@
 #include <exception>
 #include <initializer_list>
 
+#include "exit_status.h"
+
 sigset_t endingSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -39,7 +41,7 @@ sigset_t watchedSignals() {
     sigaddset(&one, signal);
     pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     raise(signal);
-    _exit(128 + signal);  // only if the signal did not end the process
+    _exit(ringtools::exitStatus::endedBy(signal));  // only if the signal did not end the process
 }
 
 void watch(EndingWatch* w) {

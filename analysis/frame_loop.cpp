@@ -8,6 +8,7 @@
 #include "candidates.h"
 #include "console.h"
 #include "ending_signals.h"
+#include "exit_status.h"
 #include "frame_report.h"
 #include "frame_header.h"
 #include "frame_intake.h"
@@ -75,7 +76,7 @@ void writeNotes(const FrameIn& frame) {
 int finishRun(const ScanSettings& settings, int64_t malformed) {
     malformed += refusedFrames;
     writeConsole(closeFrameSource());
-    if (!finishMeasurements()) return 1;
+    if (!finishMeasurements()) return ringtools::exitStatus::failed;
     if (settings.everyImage) {
         std::string line = "--images all: " + std::to_string(imagePairTotal) + " pairs in " +
                            std::to_string(framesWritten) +
@@ -92,7 +93,7 @@ int finishRun(const ScanSettings& settings, int64_t malformed) {
                      "--images all tests them"
                   << std::endl;
     }
-    if (!consoleWritten()) return 1;
+    if (!consoleWritten()) return ringtools::exitStatus::failed;
     if (framesWritten == 0 && malformed > 0) {
         // Nothing was measured: a run that reads no frame is no success.
         std::cerr << "catenscan: no frame was analysed: " +
@@ -100,9 +101,9 @@ int finishRun(const ScanSettings& settings, int64_t malformed) {
                                          : "all " + std::to_string(malformed) + " frames found were malformed") +
                          " (the reasons are on standard output)\n"
                   << std::flush;
-        return 1;
+        return ringtools::exitStatus::failed;
     }
-    return 0;
+    return ringtools::exitStatus::ok;
 }
 
 static int framesHere(LineFile& matrix, const ScanSettings& settings);
@@ -136,7 +137,7 @@ static int framesHere(LineFile& matrix, const ScanSettings& settings) {
         if (!consoleWritten()) {
             endProgress(progress);
             finishReading();
-            return 1;
+            return ringtools::exitStatus::failed;
         }
         FrameIn frame;
         takeFrame(k, frame, !modelLooked);
@@ -156,7 +157,7 @@ static int framesHere(LineFile& matrix, const ScanSettings& settings) {
         if (!writeFrameOutputs(matrix, frame, result, settings)) {
             endProgress(progress);
             finishReading();
-            return 1;
+            return ringtools::exitStatus::failed;
         }
         showProgress(progress, k + 1);
     }

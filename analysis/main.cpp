@@ -2,6 +2,7 @@
 #include <new>
 
 #include "driver.h"
+#include "exit_status.h"
 
 int main(int argc, char** argv) {
     // Every allocation that a run needs is made before its first frame; one
@@ -13,5 +14,5 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cout << "catenscan: " << e.what() << std::endl;
     }
-    return 1;
+    return ringtools::exitStatus::failed;
 }

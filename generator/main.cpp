@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "data_file.h"
+#include "exit_status.h"
 #include "ring_geometry.h"
 
 namespace {
@@ -39,7 +40,12 @@ const char* const helpText =
     "               Nbeads/10 in perpendicular planes, each through the other's centre, in the box\n"
     "               -50 to 50 on every axis; atom i x Nbeads + j + 1 is bead j of ring i (molecule i + 1)\n"
     "\n"
-    "  --help, -h   this text; --version: the version (each as the only argument)\n";
+    "  --help, -h   this text; --version: the version (each as the only argument)\n"
+    "\n"
+    "exit status:\n"
+    "  0  the data file written whole\n"
+    "  1  the data file cannot be created or written\n"
+    "  2  refused, before the file is opened: an argument missing, or Nbeads out of range\n";
 
 }  // namespace
 
@@ -49,18 +55,18 @@ int main(int argc, char** argv) {
         if (argv[1][2] == 'v') std::cout << "ringpair (ringtools) " << RINGTOOLS_VERSION << "\n";
         else std::cout << helpText;
         std::cout.flush();
-        return std::cout ? 0 : 1;
+        return std::cout ? ringtools::exitStatus::ok : ringtools::exitStatus::failed;
     }
     say("This program generates 2 rings of Nbeads length");
     say("Type 1. output name; 2. Nbeads");
 
     if (argc < 2) {
         say("Missing argument 1: output name");
-        return 2;
+        return ringtools::exitStatus::refused;
     }
     if (argc < 3) {
         say("Missing argument 2: Nbeads");
-        return 2;
+        return ringtools::exitStatus::refused;
     }
 
     // Every refusal comes before the output file is opened, so an existing
@@ -69,29 +75,29 @@ int main(int argc, char** argv) {
     if (arg.check == NbeadsCheck::TooFew) {
         say("Nbeads = " + arg.text +
             " refused: a ring needs at least 3 beads (0 gives an empty file)");
-        return 2;
+        return ringtools::exitStatus::refused;
     }
     if (arg.check == NbeadsCheck::TooLarge) {
         say("Nbeads = " + arg.text + " refused: at most " + std::to_string(NbeadsLimit) +
             " beads per ring");
-        return 2;
+        return ringtools::exitStatus::refused;
     }
 
     const std::string name = argv[1];
     std::FILE* out = std::fopen(name.c_str(), "w");
     if (!out) {
         say("cannot create " + name + ": " + reason(errno));
-        return 1;
+        return ringtools::exitStatus::failed;
     }
     if (!writeRingPair(out, arg.Nbeads)) {
         const int err = errno;
         std::fclose(out);
         say("cannot write " + name + ": " + reason(err));
-        return 1;
+        return ringtools::exitStatus::failed;
     }
     if (std::fclose(out) != 0) {
         say("cannot write " + name + ": " + reason(errno));
-        return 1;
+        return ringtools::exitStatus::failed;
     }
-    return 0;
+    return ringtools::exitStatus::ok;
 }

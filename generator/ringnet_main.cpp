@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "exit_status.h"
 #include "network_file.h"
 #include "network_options.h"
 #include "network_system.h"
@@ -24,19 +25,19 @@ int run(int argc, char** argv) {
     if (!readNetworkSpec(argc, argv, plan, message)) {
         say(message);
         if (argc < 3) say(networkUsage);
-        return 2;
+        return ringtools::exitStatus::refused;
     }
     // Everything is built and checked before the output is opened, so that a
     // refusal leaves an existing file alone.
     Network net;
     if (!buildNetwork(plan, net, message)) {
         say(message);
-        return 2;
+        return ringtools::exitStatus::refused;
     }
     std::FILE* out = std::fopen(plan.output.c_str(), "w");
     if (!out) {
         say("cannot create " + plan.output + ": " + std::strerror(errno));
-        return 1;
+        return ringtools::exitStatus::failed;
     }
     const bool written = writeNetworkFile(out, net);
     const int err = errno;
@@ -46,14 +47,14 @@ int run(int argc, char** argv) {
         // is not a file of its own (a device, say).
         struct stat st;
         if (::stat(plan.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(plan.output.c_str());
-        return 1;
+        return ringtools::exitStatus::failed;
     }
     say(net.title);
     say("written to " + plan.output + ": " + std::to_string(static_cast<long long>(net.rings) * net.beads) +
         " atoms, " + std::to_string(net.links) + " linked pairs, box " + lengthText(net.high[0] - net.low[0]) + " x " +
         lengthText(net.high[1] - net.low[1]) + " x " + lengthText(net.high[2] - net.low[2]) + "; for catenscan N " +
         std::to_string(net.rings) + ", Nbeads " + std::to_string(net.beads));
-    return 0;
+    return ringtools::exitStatus::ok;
 }
 
 }  // namespace
@@ -63,6 +64,6 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const std::exception& e) {
         say(std::string("ringnet: ") + e.what());
-        return 1;
+        return ringtools::exitStatus::failed;
     }
 }

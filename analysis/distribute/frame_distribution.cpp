@@ -15,6 +15,7 @@
 
 #include "console.h"
 #include "ending_signals.h"
+#include "exit_status.h"
 #include "frame_intake.h"
 #include "frame_loop.h"
 #include "frame_messages.h"
@@ -258,7 +259,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         writeConsole("the frames of " + std::to_string(N) + " rings of " + std::to_string(Nbeads) +
                      " beads are too large to be sent between processes\n");
         releaseScanners();
-        return 1;
+        return ringtools::exitStatus::failed;
     }
     Start start;
     start.go = 1;
@@ -278,7 +279,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         if (ready[static_cast<size_t>(r)]) continue;
         writeConsole("process " + std::to_string(r) + " cannot allocate the tables and working memory of the scan\n");
         stopScanners(w);
-        return 1;
+        return ringtools::exitStatus::failed;
     }
     w.readEnded = Kmax <= 0;
     w.modelLooked = settings.quiet;
@@ -288,7 +289,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         if (!writeInOrder(w, matrix, settings)) {
             endProgress(w.progress);
             stopScanners(w);
-            return 1;
+            return ringtools::exitStatus::failed;
         }
         if (w.readEnded && w.slots.empty()) break;
         Slot* s = unassigned(w);
@@ -312,7 +313,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
 int serveFrames() {
     Start start;
     MPI_Bcast(&start, sizeof start, MPI_BYTE, 0, MPI_COMM_WORLD);
-    if (!start.go) return 0;
+    if (!start.go) return ringtools::exitStatus::ok;
     N = start.rings;
     Nbeads = start.beads;
     int ready = 1;
@@ -331,7 +332,7 @@ int serveFrames() {
         while (!probe(0, MPI_ANY_TAG, status)) idle();
         if (status.MPI_TAG != frameTag) {
             MPI_Recv(nullptr, 0, MPI_DOUBLE, 0, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-            return 0;
+            return ringtools::exitStatus::ok;
         }
         receiveDoubles(status, frame);
         const Tables tables = tablesOf(frame, sizes);

@@ -8,6 +8,7 @@
 
 #include "driver.h"
 #include "ending_signals.h"
+#include "exit_status.h"
 #include "frame_distribution.h"
 #include "frame_loop.h"
 
@@ -25,17 +26,17 @@ int main(int argc, char** argv) {
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &size);
     if (rank != 0) {
-        int status = 1;
+        int status = ringtools::exitStatus::failed;
         try {
             status = serveFrames();
         } catch (const std::exception&) {
-            MPI_Abort(MPI_COMM_WORLD, 1);  // process 0 would wait for its frames
+            MPI_Abort(MPI_COMM_WORLD, ringtools::exitStatus::failed);  // process 0 would wait for its frames
         }
         MPI_Finalize();
         return status;
     }
     if (size > 1) distributedFrames = distributeFrames;
-    int status = 1;
+    int status = ringtools::exitStatus::failed;
     bool failed = true;
     try {
         status = runAnalysis(argc, argv);
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
         std::cout << "catenscan: " << e.what() << std::endl;
     }
     // Frames handed out may still be under scan elsewhere: the job ends now.
-    if (failed && size > 1) MPI_Abort(MPI_COMM_WORLD, 1);
+    if (failed && size > 1) MPI_Abort(MPI_COMM_WORLD, ringtools::exitStatus::failed);
     if (size > 1) releaseScanners();
     MPI_Finalize();
     return status;

@@ -246,7 +246,8 @@ TEST_F(Scratch, HelpAndVersionAsTheOnlyArgument) {
         const RunResult r = run({help});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("ringpair: two linked rings", 0), 0u) << r.out;
-        for (const char* word : {"usage: ringpair output-name Nbeads", "Nbeads", "--version"})
+        for (const char* word : {"usage: ringpair output-name Nbeads", "Nbeads", "--version", "\nexit status:\n  0  ",
+                                 "\n  1  ", "\n  2  refused"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     RunResult r = run({"--version"});
