@@ -149,6 +149,8 @@ TEST(Install, ManPagesRenderWithoutWarningsAndNameEveryOption) {
                                     "EXAMPLES", "SEE ALSO"})
             EXPECT_NE(r.out.find(std::string("\n") + section + "\n"), std::string::npos) << "section " << section;
         EXPECT_NE(r.out.find(std::string("\n       ") + page.program + " - "), std::string::npos) << "the NAME line";
+        EXPECT_NE(r.out.find(std::string("ringtools ") + RINGTOOLS_VERSION_TEXT), std::string::npos)
+            << "the version of the page's title line is not this build's";
 
         const RunResult usage = runIn(f.dir, prefix + "/bin/" + page.program, page.usageArgs);
         const std::set<std::string> options = optionNames(usage.out);
