@@ -14,7 +14,6 @@
 
 #include <array>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -111,13 +110,28 @@ TEST(Install, PrefixHoldsProgramsLibraryHeadersManPagesAndPackage) {
     EXPECT_NE(net.out.find("usage: ringnet"), std::string::npos) << show(net);
 }
 
+bool optionChar(char c) { return (c >= 'a' && c <= 'z') || c == '-'; }
+
 // The --long-option names in a program's own usage text.
 std::set<std::string> optionNames(const std::string& usage) {
     std::set<std::string> out;
-    const std::regex option("--[a-z][a-z-]*");
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it)
-        out.insert(it->str());
+    for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 1)) {
+        if (at > 0 && optionChar(usage[at - 1])) continue;  // inside a longer word
+        size_t end = at + 2;
+        while (end < usage.size() && optionChar(usage[end])) ++end;
+        if (end > at + 2 && usage[at + 2] != '-') out.insert(usage.substr(at, end - at));
+        at = end - 1;
+    }
     return out;
+}
+
+// Whether text holds option as a word of its own (not inside --optionx).
+bool holdsOption(const std::string& text, const std::string& option) {
+    for (size_t at = text.find(option); at != std::string::npos; at = text.find(option, at + 1)) {
+        const size_t end = at + option.size();
+        if ((at == 0 || !optionChar(text[at - 1])) && (end == text.size() || !optionChar(text[end]))) return true;
+    }
+    return false;
 }
 
 TEST(Install, ManPagesRenderWithoutWarningsAndNameEveryOption) {
@@ -155,10 +169,8 @@ TEST(Install, ManPagesRenderWithoutWarningsAndNameEveryOption) {
         const RunResult usage = runIn(f.dir, prefix + "/bin/" + page.program, page.usageArgs);
         const std::set<std::string> options = optionNames(usage.out);
         EXPECT_FALSE(options.empty()) << show(usage);
-        for (const std::string& option : options) {
-            const std::regex word("(^|[^-a-z])" + option + "([^-a-z]|$)");
-            EXPECT_TRUE(std::regex_search(r.out, word)) << "option " << option << " of the usage is not in " << man;
-        }
+        for (const std::string& option : options)
+            EXPECT_TRUE(holdsOption(r.out, option)) << "option " << option << " of the usage is not in " << man;
     }
 }
 
