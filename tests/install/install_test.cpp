@@ -31,12 +31,12 @@ const std::string libDir = INSTALL_LIBDIR;
 
 bool cmakeMissing() { return access(cmake.c_str(), X_OK) != 0; }
 
-#define NEED_CMAKE()                                                                                 \
-    do {                                                                                             \
-        if (cmakeMissing()) {                                                                        \
-            if (inCI()) FAIL() << "cmake (" << cmake << ") is missing and CI is true: the install must be tested here"; \
-            GTEST_SKIP() << "cmake (" << cmake << ") is missing: the install is not tested";        \
-        }                                                                                            \
+#define NEED_CMAKE()                                                                          \
+    do {                                                                                      \
+        if (cmakeMissing()) {                                                                 \
+            if (inCI()) FAIL() << "cmake (" << cmake << ") is missing and CI is true: the install must be tested"; \
+            GTEST_SKIP() << "cmake (" << cmake << ") is missing: the install is not tested"; \
+        }                                                                                     \
     } while (0)
 
 std::string show(const RunResult& r) {
