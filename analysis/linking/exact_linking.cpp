@@ -271,9 +271,9 @@ ExactLinking countCrossings(const Arithmetic& x, const double* A, int nA, const 
                 for (int32_t e = start[cell]; e < start[cell + 1]; ++e) {
                     const ExactLinkingSegment& b = entries[static_cast<size_t>(e)];
                     // One branch for the four tests (most visits fail one).
-                    const bool here = (std::max(cx0, b.cx0) == cx) & (std::max(cy0, b.cy0) == cy) &
-                                      (std::max(a.x0, b.x0) <= std::min(a.x1, b.x1)) &
-                                      (std::max(a.y0, b.y0) <= std::min(a.y1, b.y1));
+                    const bool here = (int{std::max(cx0, b.cx0) == cx} & int{std::max(cy0, b.cy0) == cy} &
+                                       int{std::max(a.x0, b.x0) <= std::min(a.x1, b.x1)} &
+                                       int{std::max(a.y0, b.y0) <= std::min(a.y1, b.y1)}) != 0;
                     if (!here) continue;
                     const int j = b.index;
                     const double* q0 = B + 3 * j;

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr double u = 0x1p-53;
 constexpr double splitter = 134217729.0;  // 2^27 + 1
 
 inline void twoSum(double a, double b, double& x, double& y) {
