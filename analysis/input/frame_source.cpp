@@ -142,10 +142,18 @@ Start seekFrame(BufferTokens& t, std::string& stray) {
         std::string head;
         if (!t.peekLine(head, 64)) return Start::end;
         if (startsWith(head, "ITEM: TIMESTEP")) return Start::frame;
+        // A line cut short with the next frame's first line glued to it:
+        // reported as stray text, then the frame is read from there.
+        if (resync && t.moveToInLine("ITEM: TIMESTEP", 1)) continue;
         const bool blank = std::all_of(head.begin(), head.end(), [](char c) { return isBlankChar(c); });
         if (!resync && !blank) {
-            if (startsWith(head, "ITEM: UNITS") || startsWith(head, "ITEM: TIME")) {
+            std::string line;
+            t.peekLine(line, maxTokenLength);
+            if (line.find("ITEM: TIMESTEP", 1) == std::string::npos &&
+                (startsWith(head, "ITEM: UNITS") || startsWith(head, "ITEM: TIME"))) {
                 if (!t.skipAnyLine()) return Start::end;  // the item, then its value
+                // unless the value is missing: a frame cut after the item line
+                if (t.lineBegins("ITEM:", 5)) continue;
             } else {
                 stray = head;
                 return Start::stray;
