@@ -396,6 +396,13 @@ bool stageChosenFrame(FrameHeader& header, std::string& reason, std::string* rep
     if (!ok) reason = chosenFailure;
     else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none, repeated, census) &&
               frame_layout::everyBeadGiven(reason);
+    // Plain text has no check of its own: a last record whose line has no
+    // line break before the end of the file is where a writer was stopped,
+    // and its last number may have lost digits.
+    if (ok && input.compression == Compression::none && tokens->midLine && tokens->endsWithinLine()) {
+        ok = false;
+        reason = "the file ends inside the line of the last record (no line break after it): the frame is cut short";
+    }
     header = chosen;
     // A frame broken off part-way: the next one is found by its first line,
     // and its step does not count as seen.

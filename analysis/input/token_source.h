@@ -313,6 +313,17 @@ struct BufferTokens {
         }
     }
 
+    // Whether the input ends before the line at pos has its line break.
+    bool endsWithinLine() {
+        for (size_t p = pos;;) {
+            if (p < end && std::memchr(buffer.data() + p, '\n', end - p)) return false;
+            const size_t scanned = end - pos;
+            size_t from = pos;
+            if (!refill(from)) return true;
+            p = pos + scanned;
+        }
+    }
+
     // Whether the rest of the line at pos holds text at its from-th byte or
     // later (the first line of the next frame glued to a line cut short):
     // if so the input moves there.

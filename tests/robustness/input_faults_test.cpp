@@ -274,6 +274,18 @@ std::vector<Case> cases() {
          "", "", "0"},
         {"GzipZerosThenGarbage", {{"f0", gzipText(frame(0)) + zeros + "x"}}, {"f", "t", "1", "2", "4", "0", "1000"},
          "", "file f0 is malformed: the gzip data is corrupt (zero bytes followed by other data after a member)", noFrameAnalysed, "", 1},
+        // The last line of a plain text trajectory without its line break: a
+        // writer stopped there, its last number perhaps cut; one that ends
+        // with its line break is whole.
+        {"LastLineCut", {{"traj", frame(0) + frame(1000).substr(0, frame(1000).size() - 1)}}, traj, "0@0:1",
+         "file traj is malformed: the file ends inside the line of the last record (no line break after it): the "
+         "frame is cut short",
+         "", "0"},
+        {"LastLineCutPattern", {{"traj-1", frame(0)}, {"traj-2", frame(1000).substr(0, frame(1000).size() - 1)}},
+         {"traj-*", "t", "3", "2", "4", "0", "1000"}, "0@0:1",
+         "file traj-2 is malformed: the file ends inside the line of the last record (no line break after it): the "
+         "frame is cut short",
+         "", "0"},
         // A column named twice, even one that is otherwise ignored.
         {"IgnoredColumnTwice", {{"f0", typeTwice}}, {"f", "t", "1", "2", "4", "0", "1000"}, "",
          "file f0 is malformed: atoms header: the column type twice", noFrameAnalysed, "", 1},
