@@ -229,7 +229,13 @@ bool takeOptions(Transcript& t, int argc, const char* const* argv, Options& o) {
         } else if (option == "--quiet") {
             o.quiet = true;
         } else if (option.rfind("--", 0) == 0) {
-            const std::string near = nearestOption(option);
+            // --name=value, as other programs take it: the value goes after
+            // the name, as the next word.
+            const size_t equals = option.find('=');
+            const std::string name = option.substr(0, equals);
+            const std::string near = equals != std::string::npos && isOptionName(name)
+                                         ? name + (equals + 1 < option.size() ? " " + option.substr(equals + 1) : "")
+                                         : nearestOption(option);
             return t.refuse("unknown option " + quoteToken(option.data(), option.data() + option.size()) + " (" +
                             (near.empty() ? std::string("catenscan --help lists the options")
                                           : "did you mean " + near + "?") +

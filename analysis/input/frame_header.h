@@ -110,7 +110,16 @@ inline std::string recordName(int64_t r, int64_t count) {
 // Skips (or captures) the rest of a header line; false, with the reason,
 // for a line that is too long to be one.
 template <class Source>
-bool skipHeaderLine(Source& src, const char* item, std::string& reason, std::string* text = nullptr) {
+bool skipHeaderLine(Source& src, const char* item, std::string& reason, std::string* text = nullptr,
+                    bool ownFirstLine = false) {
+    if constexpr (std::is_same<Source, BufferTokens>::value) {
+        // The next frame's first line past the start of this one: the frame
+        // was cut there and the next one written right after it.
+        if (!ownFirstLine && src.moveToInLine("ITEM: TIMESTEP", src.midLine ? 0 : 1)) {
+            reason = std::string(item) + ": the frame is cut short (ITEM: TIMESTEP of the next frame comes first)";
+            return false;
+        }
+    }
     if (text ? src.captureLine(*text) : src.skipLine()) return true;
     reason = std::string(item) + ": a line of more than " + std::to_string(maxLineLength) + " bytes";
     return false;
@@ -167,8 +176,8 @@ bool readFrameHeader(Source& src, const ReadRules& rules, FrameHeader& header, s
     std::string failure;
     header.timestepRead = false;
 
-    if (src.midLine && !skipHeaderLine(src, "timestep", reason)) return false;
-    if (!skipHeaderLine(src, "timestep", reason)) return false;  // ITEM: TIMESTEP
+    if (src.midLine && !skipHeaderLine(src, "timestep", reason, nullptr, true)) return false;
+    if (!skipHeaderLine(src, "timestep", reason, nullptr, true)) return false;  // ITEM: TIMESTEP
     int64_t timestep = 0;
     const bool stepRead = rules.wholeTimestep ? readNumber<NumberRead::count>(src, timestep, failure)
                                               : readNumber<NumberRead::leading>(src, timestep, failure);

@@ -166,6 +166,12 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
                         ok = false;
                         failure = quoteToken(b, e) + " begins an item line, not a record";
                         src.backToItemLine(b, e);
+                    } else if (e - b > 5 && std::memchr(b + 1, 'I', static_cast<size_t>(e - b - 1)) &&
+                               std::search(b + 1, e, "ITEM:", "ITEM:" + 5) != e) {
+                        // The line cut mid-word, the next frame glued to it.
+                        ok = false;
+                        failure = quoteToken(b, e) + " runs into an item line, not a record";
+                        src.backToItemLine(b, e);
                     }
                     break;
                 }

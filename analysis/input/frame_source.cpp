@@ -142,10 +142,18 @@ Start seekFrame(BufferTokens& t, std::string& stray) {
         std::string head;
         if (!t.peekLine(head, 64)) return Start::end;
         if (startsWith(head, "ITEM: TIMESTEP")) return Start::frame;
+        // A line cut short with the next frame's first line glued to it:
+        // reported as stray text, then the frame is read from there.
+        if (resync && t.moveToInLine("ITEM: TIMESTEP", 1)) continue;
         const bool blank = std::all_of(head.begin(), head.end(), [](char c) { return isBlankChar(c); });
         if (!resync && !blank) {
-            if (startsWith(head, "ITEM: UNITS") || startsWith(head, "ITEM: TIME")) {
+            std::string line;
+            t.peekLine(line, maxTokenLength);
+            if (line.find("ITEM: TIMESTEP", 1) == std::string::npos &&
+                (startsWith(head, "ITEM: UNITS") || startsWith(head, "ITEM: TIME"))) {
                 if (!t.skipAnyLine()) return Start::end;  // the item, then its value
+                // unless the value is missing: a frame cut after the item line
+                if (t.lineBegins("ITEM:", 5)) continue;
             } else {
                 stray = head;
                 return Start::stray;
@@ -388,6 +396,13 @@ bool stageChosenFrame(FrameHeader& header, std::string& reason, std::string* rep
     if (!ok) reason = chosenFailure;
     else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none, repeated, census) &&
               frame_layout::everyBeadGiven(reason);
+    // Plain text has no check of its own: a last record whose line has no
+    // line break before the end of the file is where a writer was stopped,
+    // and its last number may have lost digits.
+    if (ok && input.compression == Compression::none && tokens->midLine && tokens->endsWithinLine()) {
+        ok = false;
+        reason = "the file ends inside the line of the last record (no line break after it): the frame is cut short";
+    }
     header = chosen;
     // A frame broken off part-way: the next one is found by its first line,
     // and its step does not count as seen.

@@ -179,13 +179,14 @@ struct BufferTokens {
     // After a token [b, e) that cannot be what the frame needs: when it is
     // the ITEM: of another frame's first line (a frame cut short, the next
     // one written after it), the input goes back to that line, so that the
-    // next frame is found from its own first line. ITEM: glued to the end
-    // of a cut line (a writer killed mid-line, its restart appending) counts
-    // as such a line too.
+    // next frame is found from its own first line. ITEM: after the first
+    // fields of a cut line, or glued to its last one (a writer killed
+    // mid-line, its restart appending), counts as such a line too: no
+    // field of a record or number of a header is or holds ITEM:.
     void backToItemLine(const char* b, const char* e) {
         static const char item[] = "ITEM:";
         const size_t at = static_cast<size_t>(b - buffer.data());
-        if (e - b >= 5 && std::memcmp(b, item, 5) == 0 && lineStartsAt(at)) {
+        if (e - b >= 5 && std::memcmp(b, item, 5) == 0) {
             pos = at;
             midLine = false;
             return;
@@ -216,10 +217,55 @@ struct BufferTokens {
         uint64_t done = 0;
         while (done < lines) {
             if (lineBegins("ITEM:", 5) || (pos == end && ended)) break;
-            ++done;  // a last line without its line break counts too
-            if (!skipAnyLine()) break;
+            const LineSkip got = skipLineUpToItem();
+            // A last line without its line break counts too, a line cut
+            // by the next frame's ITEM: does not.
+            if (got != LineSkip::cutByItem) ++done;
+            if (got != LineSkip::line) break;
         }
         return done;
+    }
+
+    // Skips to the start of the next line, or to an ITEM: within this one
+    // (a record cut mid-line, the next frame's first line written right
+    // after it).
+    enum class LineSkip { line, end, cutByItem };
+    LineSkip skipLineUpToItem() {
+        midLine = false;
+        size_t scan = pos;  // no ITEM: of this line starts before scan
+        for (;;) {
+            const char* d = buffer.data();
+            const void* nl = scan < end ? std::memchr(d + scan, '\n', end - scan) : nullptr;
+            const size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - d) : end;
+            // Records are numbers: an I is rare, so the search stays cheap.
+            size_t p = scan;
+            while (p < stop) {
+                const void* i = std::memchr(d + p, 'I', stop - p);
+                if (!i) {
+                    p = stop;
+                    break;
+                }
+                p = static_cast<size_t>(static_cast<const char*>(i) - d);
+                if (end - p < 5 && !ended) break;  // ITEM: may run on past what is buffered
+                if (end - p >= 5 && std::memcmp(d + p, "ITEM:", 5) == 0) {
+                    pos = p;
+                    return LineSkip::cutByItem;
+                }
+                ++p;
+            }
+            if (p == stop && nl) {
+                pos = stop + 1;
+                return LineSkip::line;
+            }
+            // The bytes before p are done with; the line goes on past them.
+            pos = p;
+            size_t from = pos;
+            if (!refill(from)) {
+                pos = end;
+                return LineSkip::end;
+            }
+            scan = pos;
+        }
     }
 
     bool skipLine() { return takeLine(nullptr); }
@@ -265,6 +311,30 @@ struct BufferTokens {
             size_t from = pos;
             if (!refill(from)) return false;
         }
+    }
+
+    // Whether the input ends before the line at pos has its line break.
+    bool endsWithinLine() {
+        for (size_t p = pos;;) {
+            if (p < end && std::memchr(buffer.data() + p, '\n', end - p)) return false;
+            const size_t scanned = end - pos;
+            size_t from = pos;
+            if (!refill(from)) return true;
+            p = pos + scanned;
+        }
+    }
+
+    // Whether the rest of the line at pos holds text at its from-th byte or
+    // later (the first line of the next frame glued to a line cut short):
+    // if so the input moves there.
+    bool moveToInLine(const char* text, size_t from) {
+        std::string rest;
+        peekLine(rest, maxTokenLength);
+        const size_t at = rest.find(text, from);
+        if (at == std::string::npos) return false;
+        pos += at;
+        midLine = false;
+        return true;
     }
 
     // The first bytes of the line at pos (up to most of them, or to its

@@ -191,6 +191,12 @@ std::vector<Case> cases() {
         {"CutMidLineNextGlued", {{"traj", frameUpTo(0, "5 2 14 10") + frame(1000) + frame(2000, false)}}, traj,
          "1@1000:1 2@2000:0", "file traj is malformed: record 5 of 8, field y: \"10ITEM:\" is not a number", "",
          "1 2"},
+        {"CutAfterFieldsNextGlued", {{"traj", frameUpTo(0, "5 2 ") + frame(1000) + frame(2000, false)}}, traj0,
+         "1@1000:1 2@2000:0", "file traj is malformed: record 5 of 8, field x: \"ITEM:\" is not a number", "", "1 2"},
+        {"CutInItemLineNextGlued", {{"traj", frameUpTo(0, "ITEM: BOX BO") + frame(1000) + frame(2000, false)}}, traj0,
+         "1@1000:1 2@2000:0",
+         "file traj is malformed: box bounds: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)",
+         "", "1 2"},
         {"CutAfterTimestep", {{"traj", frameUpTo(0, "TIMESTEP\n0\n") + frame(1000) + frame(2000, false)}}, traj,
          "1@1000:1 2@2000:0",
          "file traj is malformed: atom count: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)",
@@ -208,6 +214,9 @@ std::vector<Case> cases() {
         // cut short: skipped line by line, it does not take the next with it.
         {"PassedOverFrameCut", {{"traj", frame(0) + cutFrame(500, 3) + frame(1000, false) + frame(1500) + frame(2000)}},
          traj, "0@0:1 1@1000:0 2@2000:1", "", "", "0 1 2"},
+        {"PassedOverFrameCutNextGlued",
+         {{"traj", frame(0) + frameUpTo(500, "5 2 ") + frame(1000, false) + frame(1500) + frame(2000)}}, traj,
+         "0@0:1 1@1000:0 2@2000:1", "", "", "0 1 2"},
         {"PassedOverHeaderCut",
          {{"traj", frame(0) + frameUpTo(500, "ATOMS\n8\n") + frame(1000, false) + frame(1500) + frame(2000)}}, traj,
          "0@0:1 1@1000:0 2@2000:1", "", "", "0 1 2"},
@@ -270,6 +279,18 @@ std::vector<Case> cases() {
          "", "", "0"},
         {"GzipZerosThenGarbage", {{"f0", gzipText(frame(0)) + zeros + "x"}}, {"f", "t", "1", "2", "4", "0", "1000"},
          "", "file f0 is malformed: the gzip data is corrupt (zero bytes followed by other data after a member)", noFrameAnalysed, "", 1},
+        // The last line of a plain text trajectory without its line break: a
+        // writer stopped there, its last number perhaps cut; one that ends
+        // with its line break is whole.
+        {"LastLineCut", {{"traj", frame(0) + frame(1000).substr(0, frame(1000).size() - 1)}}, traj, "0@0:1",
+         "file traj is malformed: the file ends inside the line of the last record (no line break after it): the "
+         "frame is cut short",
+         "", "0"},
+        {"LastLineCutPattern", {{"traj-1", frame(0)}, {"traj-2", frame(1000).substr(0, frame(1000).size() - 1)}},
+         {"traj-*", "t", "3", "2", "4", "0", "1000"}, "0@0:1",
+         "file traj-2 is malformed: the file ends inside the line of the last record (no line break after it): the "
+         "frame is cut short",
+         "", "0"},
         // A column named twice, even one that is otherwise ignored.
         {"IgnoredColumnTwice", {{"f0", typeTwice}}, {"f", "t", "1", "2", "4", "0", "1000"}, "",
          "file f0 is malformed: atoms header: the column type twice", noFrameAnalysed, "", 1},

@@ -271,6 +271,25 @@ TEST(BufferedReader, CutFrameLeavesTheInputAtTheNextFrame) {
          "atoms header: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)"},
         {"InIgnoredColumn", named.substr(0, named.find('\n', named.find("ITEM: ATOMS")) + 1),
          "record 1 of 8, field type: \"ITEM:\" begins an item line, not a record"},
+        // Cut mid-line, the next frame's first line glued on: after a
+        // field's blank, inside an ignored field, inside item lines and
+        // numbers of the header.
+        {"AfterFirstFields", whole.substr(0, thirdRecord + 4), "record 3 of 8, field x: \"ITEM:\" is not a number"},
+        {"InIgnoredColumnGlued", named.substr(0, named.find('\n', named.find("ITEM: ATOMS")) + 2),
+         "record 1 of 8, field type: \"1ITEM:\" runs into an item line, not a record"},
+        {"InCountItemLine", whole.substr(0, whole.find("ITEM: NUMBER") + 10),
+         "atom count: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)"},
+        {"BeforeCount", whole.substr(0, whole.find("ITEM: BOX") - 2), "atom count: \"ITEM:\" is not an integer"},
+        {"InCount", whole.substr(0, whole.find("ITEM: BOX") - 1),
+         "atom count: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)"},
+        {"InBoxItemLine", whole.substr(0, whole.find("ITEM: BOX") + 12),
+         "box bounds: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)"},
+        {"AfterLowBound", whole.substr(0, whole.find('\n', whole.find("ITEM: BOX")) + 3),
+         "x bounds: \"ITEM:\" is not a number"},
+        {"InBounds", whole.substr(0, whole.find('\n', whole.find('\n', whole.find("ITEM: BOX")) + 1)),
+         "x bounds: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)"},
+        {"InAtomsItemLine", whole.substr(0, atoms + 15),
+         "atoms header: the frame is cut short (ITEM: TIMESTEP of the next frame comes first)"},
     };
     ReadRules rules;
     rules.wholeTimestep = rules.framesFollow = true;
@@ -306,6 +325,22 @@ TEST(BufferedReader, CutFrameLeavesTheInputAtTheNextFrame) {
         EXPECT_EQ(t.skipLinesBeforeItem(8), 8u);
         EXPECT_EQ(t.skipLinesBeforeItem(8), 0u);  // the end of the input
     }
+    // A passed-over frame cut mid-line with the next frame glued on: the
+    // cut line does not count as one of its records.
+    for (size_t chunk : {size_t(1), size_t(3), size_t(7), size_t(1) << 20})
+        for (size_t glue : {size_t(4), size_t(6)}) {
+            std::istringstream in(whole + whole.substr(0, thirdRecord + glue) + next);
+            std::vector<char> buffer;
+            BufferTokens t{in, chunk, buffer};
+            FrameHeader h;
+            std::string reason;
+            ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
+            EXPECT_EQ(t.skipLinesBeforeItem(8), 8u);
+            ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
+            EXPECT_EQ(t.skipLinesBeforeItem(8), 2u) << "chunk " << chunk << ", glued after " << glue;
+            ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
+            EXPECT_EQ(h.timestep, 1000);
+        }
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ TEST(Mistakes, StatusFirstLineAndFilesLeft) {
         {"an unknown option among known ones", {{"sq0", squares(0)}}, true,
          {"sq", "keep", "1", "2", "4", "0", "100", "--threads", "2", "--treads", "3"}, 2,
          "unknown option \"--treads\" (did you mean --threads?)", "", {"LinkingMatrix_keep"}},
+        {"an option with its value after =", {{"sq0", squares(0)}}, true,
+         {"sq", "keep", "1", "2", "4", "0", "100", "--images=all"}, 2,
+         "unknown option \"--images=all\" (did you mean --images all?)", "", {"LinkingMatrix_keep"}},
         {"options before the seven arguments", {{"sq0", squares(0)}}, true,
          {"--threads", "2", "sq", "keep", "1", "2", "4", "0", "100"}, 0, "DeltaT:4",
          "catenscan: datain is \"--threads\", an option's name, and no file of that name exists: options come after "
