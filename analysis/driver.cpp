@@ -13,6 +13,7 @@
 
 #include "console.h"
 #include "file_pattern.h"
+#include "frame_intake.h"
 #include "frame_loop.h"
 #include "frame_source.h"
 #include "matrix_file.h"
@@ -332,14 +333,15 @@ static bool takeOptions(int argc, char** argv, ScanSettings& settings, RingSetti
 
 // Every name the run writes against what it reads and against each other,
 // before any file is created.
-static bool outputsRefused(const std::string& datain, const std::string& dataout, const RingSettings& rings) {
+static bool outputsRefused(SourceForm form, const std::string& datain, const std::string& dataout,
+                           const RingSettings& rings) {
     RunNames names;
-    names.stem = frameSourceForm() == SourceForm::stem;
+    names.stem = form == SourceForm::stem;
     names.datain = datain;
     names.deltaT = DeltaT;
     std::string unused;
-    if (frameSourceForm() == SourceForm::pattern) expandPattern(datain, names.frameFiles, unused);
-    else if (frameSourceForm() == SourceForm::trajectory) names.frameFiles.push_back(datain);
+    if (form == SourceForm::pattern) expandPattern(datain, names.frameFiles, unused);
+    else if (form == SourceForm::trajectory) names.frameFiles.push_back(datain);
     if (rings.rule == RingRule::byTopology) names.topology = rings.topology;
     if (matrixLines != MatrixLines::none) names.matrix = "LinkingMatrix_" + dataout;
     const MeasureFiles& m = measureFiles;
@@ -395,8 +397,11 @@ int runAnalysis(int argc, char** argv) {
     ScanSettings settings;
     RingSettings rings;
     if (!takeOptions(argc, argv, settings, rings)) return 2;
+    // The frames of the run, from their source to the staging tables.
+    ringtools::FrameIntake intake;
+    intake.firstFrame = Kstart;
     std::string refusal;
-    if (!openFrameSource(argv[1], Kstart, DeltaT, refusal)) {
+    if (!openFrameSource(intake.source, argv[1], Kstart, DeltaT, refusal)) {
         std::cout << refusal << std::endl;
         return 2;
     }
@@ -405,7 +410,7 @@ int runAnalysis(int argc, char** argv) {
         std::cout << "option --topology: " << refusal << std::endl;
         return 2;
     }
-    if (outputsRefused(argv[1], argv[2], rings)) return 2;
+    if (outputsRefused(frameSourceForm(intake.source), argv[1], argv[2], rings)) return 2;
     if (!allocateTables()) {
         const size_t bytes = tableBytes(N, Nbeads);
         std::cout << "the tables of " << N << " rings of " << Nbeads << " beads need ";
@@ -414,9 +419,10 @@ int runAnalysis(int argc, char** argv) {
         std::cout << ", which cannot be allocated" << std::endl;
         return 2;
     }
-    ringRule = rings.rule;
-    forgetRings();
-    if (ringRule == RingRule::byTopology) setRings(topologyRings);
+    ringtools::RingMap& ringMap = intake.source.rings;
+    ringMap.rule = rings.rule;
+    forgetRings(ringMap);
+    if (ringMap.rule == RingRule::byTopology) setRings(ringMap, topologyRings);
     // Every buffer of the scan is sized now, before any file is created.
     try {
         prepareScan(settings);
@@ -437,7 +443,7 @@ int runAnalysis(int argc, char** argv) {
     }
     if (!startMatrixFile(matrix) || !startMeasurements()) return 1;
     filename = argv[2];
-    const int status = runFrames(matrix, settings);
+    const int status = runFrames(intake, matrix, settings);
     closeLineFile(matrix);
     return status;
 }
