@@ -8,6 +8,7 @@
 #include "console.h"
 #include "exit_status.h"
 #include "file_pattern.h"
+#include "frame_intake.h"
 #include "frame_loop.h"
 #include "frame_source.h"
 #include "matrix_file.h"
@@ -72,16 +73,16 @@ RingRule ringRuleOf(const ringtools::Options& o) {
 
 // Every name the run writes against what it reads and against each other,
 // before any file is created.
-bool outputsRefused(const ringtools::Options& o) {
+bool outputsRefused(SourceForm form, const ringtools::Options& o) {
     const std::string& datain = o.datain;
     const std::string& dataout = o.dataout;
     RunNames names;
-    names.stem = frameSourceForm() == SourceForm::stem;
+    names.stem = form == SourceForm::stem;
     names.datain = datain;
     names.deltaT = o.DeltaT;
     std::string unused;
-    if (frameSourceForm() == SourceForm::pattern) expandPattern(datain, names.frameFiles, unused);
-    else if (frameSourceForm() == SourceForm::trajectory) names.frameFiles.push_back(datain);
+    if (form == SourceForm::pattern) expandPattern(datain, names.frameFiles, unused);
+    else if (form == SourceForm::trajectory) names.frameFiles.push_back(datain);
     if (o.rings == ringtools::RingChoice::byTopology) names.topology = o.topology;
     if (o.matrix != ringtools::MatrixChoice::none) names.matrix = "LinkingMatrix_" + dataout;
     const ringtools::OutputFiles& m = o.files;
@@ -118,8 +119,11 @@ int runAnalysis(int argc, char** argv) {
     const ringtools::Options& options = parsed.options;
     setRunState(options);
     const ScanSettings settings = scanSettings(options);
+    // The frames of the run, from their source to the staging tables.
+    ringtools::FrameIntake intake;
+    intake.firstFrame = Kstart;
     std::string refusal;
-    if (!openFrameSource(options.datain, Kstart, DeltaT, refusal)) {
+    if (!openFrameSource(intake.source, options.datain, Kstart, DeltaT, refusal)) {
         std::cout << refusal << std::endl;
         return refused;
     }
@@ -129,7 +133,7 @@ int runAnalysis(int argc, char** argv) {
         std::cout << "option --topology: " << refusal << std::endl;
         return refused;
     }
-    if (outputsRefused(options)) return refused;
+    if (outputsRefused(frameSourceForm(intake.source), options)) return refused;
     if (!allocateTables()) {
         const size_t bytes = tableBytes(N, Nbeads);
         std::cout << "the tables of " << N << " rings of " << Nbeads << " beads need ";
@@ -139,9 +143,10 @@ int runAnalysis(int argc, char** argv) {
         return refused;
     }
     // The ring map takes its rule with its rings, once the tables are there.
-    ringRule = ringRuleOf(options);
-    forgetRings();
-    if (ringRule == RingRule::byTopology) setRings(topologyRings);
+    ringtools::RingMap& ringMap = intake.source.rings;
+    ringMap.rule = ringRuleOf(options);
+    forgetRings(ringMap);
+    if (ringMap.rule == RingRule::byTopology) setRings(ringMap, topologyRings);
     // Every buffer of the scan is sized now, before any file is created.
     try {
         prepareScan(settings);
@@ -161,7 +166,7 @@ int runAnalysis(int argc, char** argv) {
         return failed;
     }
     if (!startMatrixFile(matrix) || !startMeasurements()) return failed;
-    const int status = runFrames(matrix, settings);
+    const int status = runFrames(intake, matrix, settings);
     closeLineFile(matrix);
     return status;
 }

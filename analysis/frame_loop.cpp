@@ -18,9 +18,15 @@
 #include "progress_line.h"
 #include "run_state.h"
 
-int (*distributedFrames)(LineFile& matrix, const ScanSettings& settings) = nullptr;
+using ringtools::FrameIntake;
+
+int (*distributedFrames)(FrameIntake& intake, LineFile& matrix, const ScanSettings& settings) = nullptr;
 
 namespace {
+
+// The rings of the run under way, for atomOfSlot: the outputs take the frame
+// from the run state, and its atoms' ids from here (set while runFrames runs).
+const ringtools::RingMap* runRings = nullptr;
 
 // Over the frames written: where the nearest image alone could have been
 // wrong (the end line of --images all), and where a link may have gone
@@ -57,9 +63,11 @@ bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult
     return measureFrame(stamp, result);
 }
 
-bool lookAtRingModel(const FrameIn& frame) {
+int64_t atomOfSlot(int64_t slot) { return runRings ? ringtools::atomOfSlot(*runRings, slot) : slot + 1; }
+
+bool lookAtRingModel(const ringtools::RingMap& rings, const FrameIn& frame) {
     if (!frame.census.taken) return false;
-    const std::string lines = ringModelWarnings(frame.census, frame.frameNumber);
+    const std::string lines = ringModelWarnings(rings, frame.census, frame.frameNumber);
     const int saved = errno;  // the console reports a failed write by it
     if (!lines.empty()) std::cerr << lines << std::flush;
     errno = saved;
@@ -73,9 +81,9 @@ void writeNotes(const FrameIn& frame) {
     errno = saved;
 }
 
-int finishRun(const ScanSettings& settings, int64_t malformed) {
+int finishRun(ringtools::FrameSource& source, const ScanSettings& settings, int64_t malformed) {
     malformed += refusedFrames;
-    writeConsole(closeFrameSource());
+    writeConsole(closeFrameSource(source));
     if (!finishMeasurements()) return ringtools::exitStatus::failed;
     if (settings.everyImage) {
         std::string line = "--images all: " + std::to_string(imagePairTotal) + " pairs in " +
@@ -106,16 +114,24 @@ int finishRun(const ScanSettings& settings, int64_t malformed) {
     return ringtools::exitStatus::ok;
 }
 
-static int framesHere(LineFile& matrix, const ScanSettings& settings);
+static int framesHere(FrameIntake& intake, LineFile& matrix, const ScanSettings& settings);
 
-int runFrames(LineFile& matrix, const ScanSettings& settings) {
+int runFrames(FrameIntake& intake, LineFile& matrix, const ScanSettings& settings) {
     framesWritten = imagePairTotal = crowdedPairTotal = uncheckedTotal = uncheckedFrames = refusedFrames = 0;
     // A signal that stops the run leaves whole files and the lifetimes so far.
     EndingWatch watch;
     startWatch(watch);
     matrix.guard = &watch;
     guardMeasurements(&watch);
-    const int status = distributedFrames ? distributedFrames(matrix, settings) : framesHere(matrix, settings);
+    runRings = &intake.source.rings;
+    int status = 1;
+    try {
+        status = distributedFrames ? distributedFrames(intake, matrix, settings) : framesHere(intake, matrix, settings);
+    } catch (...) {
+        runRings = nullptr;
+        throw;
+    }
+    runRings = nullptr;
     {
         const std::lock_guard<std::recursive_mutex> held(watch.lock);
         guardMeasurements(nullptr);
@@ -126,7 +142,7 @@ int runFrames(LineFile& matrix, const ScanSettings& settings) {
     return status;
 }
 
-static int framesHere(LineFile& matrix, const ScanSettings& settings) {
+static int framesHere(FrameIntake& intake, LineFile& matrix, const ScanSettings& settings) {
     FrameResult result;
     // With threads to spare, frame k + 1 is read while frame k is scanned.
     const bool readingAhead = settings.threads > 1;
@@ -136,11 +152,11 @@ static int framesHere(LineFile& matrix, const ScanSettings& settings) {
     for (k = 0; k < Kmax; ++k) {
         if (!consoleWritten()) {
             endProgress(progress);
-            finishReading();
+            finishReading(intake);
             return ringtools::exitStatus::failed;
         }
         FrameIn frame;
-        takeFrame(k, frame, !modelLooked);
+        takeFrame(intake, k, frame, !modelLooked);
         clearProgress(progress);
         writeConsole(frame.lines);
         writeNotes(frame);
@@ -151,17 +167,17 @@ static int framesHere(LineFile& matrix, const ScanSettings& settings) {
             continue;
         }
         commitStagedFrame();
-        if (!modelLooked) modelLooked = lookAtRingModel(frame);
-        if (readingAhead && k + 1 < Kmax) readAhead(k + 1);
+        if (!modelLooked) modelLooked = lookAtRingModel(intake.source.rings, frame);
+        if (readingAhead && k + 1 < Kmax) readAhead(intake, k + 1);
         scanFrame(settings, result);
         if (!writeFrameOutputs(matrix, frame, result, settings)) {
             endProgress(progress);
-            finishReading();
+            finishReading(intake);
             return ringtools::exitStatus::failed;
         }
         showProgress(progress, k + 1);
     }
     endProgress(progress);
-    finishReading();
-    return finishRun(settings, malformed);
+    finishReading(intake);
+    return finishRun(intake.source, settings, malformed);
 }

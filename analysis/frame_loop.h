@@ -8,9 +8,10 @@
 #include "line_file.h"
 #include "pair_scan.h"
 
-// Runs frames Kstart, Kstart + 1, ... (Kmax of them at most) from the frame
-// source opened by the driver (frame_source.h); returns the exit status.
-int runFrames(LineFile& matrix, const ScanSettings& settings);
+// Runs frames Kstart, Kstart + 1, ... (Kmax of them at most) from the
+// intake whose source the driver opened (frame_source.h); returns the exit
+// status.
+int runFrames(ringtools::FrameIntake& intake, LineFile& matrix, const ScanSettings& settings);
 
 // Everything that one processed frame writes, from its result and the
 // current frame of the run state (k, position, Lx, Ly, Lz, ringSize): its
@@ -23,16 +24,17 @@ bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult
 // the files closed, and with every image the console's end line; the exit
 // status: 1 also when no frame was analysed because every frame found (of
 // them malformed) was malformed, with a line on standard error.
-int finishRun(const ScanSettings& settings, int64_t malformed);
+int finishRun(ringtools::FrameSource& source, const ScanSettings& settings, int64_t malformed);
 
 // The lines on standard error that come with a frame taken in.
 void writeNotes(const FrameIn& frame);
 
 // On the current frame, just taken over from frame: the warnings on a ring
-// model that looks wrong (ring_model.h), on standard error; false when the
-// frame was read without a census, and nothing was looked at.
-bool lookAtRingModel(const FrameIn& frame);
+// model that looks wrong (ring_model.h), its atoms by rings, on standard
+// error; false when the frame was read without a census, and nothing was
+// looked at.
+bool lookAtRingModel(const ringtools::RingMap& rings, const FrameIn& frame);
 
 // A run spread over several processes puts its own walk here (null: the
 // walk above, in this process).
-extern int (*distributedFrames)(LineFile& matrix, const ScanSettings& settings);
+extern int (*distributedFrames)(ringtools::FrameIntake& intake, LineFile& matrix, const ScanSettings& settings);

@@ -93,22 +93,23 @@ std::vector<int> scanTrajectory(const std::string& dir, int frames, int rings, i
     Kstart = 0;
     Kmax = frames;
     std::string reason;
-    if (!openFrameSource(dir + "/dump.", 0, 100, reason) || !allocateTables()) std::abort();
+    ringtools::FrameIntake intake;
+    if (!openFrameSource(intake.source, dir + "/dump.", 0, 100, reason) || !allocateTables()) std::abort();
     prepareScan(settings);
     std::vector<int> pairs;
     FrameResult result;
     for (k = 0; k < Kmax; ++k) {
         FrameIn in;
-        takeFrame(k, in);
+        takeFrame(intake, k, in);
         if (in.state != Intake::staged) std::abort();
         commitStagedFrame();
-        if (ahead && k + 1 < Kmax) readAhead(k + 1);
+        if (ahead && k + 1 < Kmax) readAhead(intake, k + 1);
         scanFrame(settings, result);
         pairs.push_back(-1);
         for (const LinkedPair& p : result.linked) pairs.insert(pairs.end(), {p.n, p.m});
     }
-    finishReading();
-    closeFrameSource();
+    finishReading(intake);
+    closeFrameSource(intake.source);
     return pairs;
 }
 
@@ -128,13 +129,14 @@ void benchReadAhead(bool quick, int processors, double box) {
     // The reading alone, for the share it takes of a frame.
     const double reading = seconds([&] {
         std::string reason;
-        openFrameSource(dir + "/dump.", 0, 100, reason);
+        ringtools::FrameIntake intake;
+        openFrameSource(intake.source, dir + "/dump.", 0, 100, reason);
         for (k = 0; k < frames; ++k) {
             FrameIn in;
-            takeFrame(k, in);
+            takeFrame(intake, k, in);
             commitStagedFrame();
         }
-        closeFrameSource();
+        closeFrameSource(intake.source);
     });
     removeTree(dir);
     std::printf("A1: %d frames of %d rings of %d beads in a box of %g, %d threads\n", frames, rings, beads, box,
@@ -166,17 +168,18 @@ void benchMpi(bool quick, int processors, const std::string& program) {
     N = rings;
     Nbeads = beads;
     std::string reason;
-    if (!openFrameSource(dir + "/dump.", 0, 100, reason) || !allocateTables()) std::abort();
+    ringtools::FrameIntake intake;
+    if (!openFrameSource(intake.source, dir + "/dump.", 0, 100, reason) || !allocateTables()) std::abort();
     std::vector<double> message;
     const double reading = seconds([&] {
         for (k = 0; k < frames; ++k) {
             FrameIn in;
-            takeFrame(k, in);
+            takeFrame(intake, k, in);
             commitStagedFrame();
             packFrame(k, message);
         }
     });
-    closeFrameSource();
+    closeFrameSource(intake.source);
     const double readRate = frames / reading;
     std::printf("M1: %d frames of %d rings of %d beads; process 0 reads %.1f frames/s (%.3f s per frame)\n",
                 frames, rings, beads, readRate, reading / frames);

@@ -143,13 +143,13 @@ void receiveResults(Window& w) {
 }
 
 // Reads the next frame in order into a slot of its own.
-void readNext(Window& w) {
+void readNext(Window& w, ringtools::FrameIntake& intake) {
     w.slots.emplace_back();
     Slot& s = w.slots.back();
-    takeFrame(w.nextIndex++, s.in, !w.modelLooked);
+    takeFrame(intake, w.nextIndex++, s.in, !w.modelLooked);
     if (s.in.state == Intake::staged) {
         commitStagedFrame();
-        if (!w.modelLooked) w.modelLooked = lookAtRingModel(s.in);
+        if (!w.modelLooked) w.modelLooked = lookAtRingModel(intake.source.rings, s.in);
         packFrame(s.in.index, s.frame);
     } else {
         s.done = true;
@@ -254,7 +254,7 @@ void stopScanners(Window& w) {
 
 void releaseScanners() { tellScanners(Start()); }
 
-int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
+int distributeFrames(ringtools::FrameIntake& intake, LineFile& matrix, const ScanSettings& settings) {
     if (frameMessageSize() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         writeConsole("the frames of " + std::to_string(N) + " rings of " + std::to_string(Nbeads) +
                      " beads are too large to be sent between processes\n");
@@ -294,7 +294,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
         if (w.readEnded && w.slots.empty()) break;
         Slot* s = unassigned(w);
         if (!s && !w.readEnded && w.slots.size() < w.most) {
-            readNext(w);
+            readNext(w, intake);
             continue;
         }
         if (s) {
@@ -307,7 +307,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
     }
     endProgress(w.progress);
     stopScanners(w);
-    return finishRun(settings, w.malformed);
+    return finishRun(intake.source, settings, w.malformed);
 }
 
 int serveFrames() {

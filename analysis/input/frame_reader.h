@@ -9,23 +9,30 @@
 
 #include "frame_layout.h"
 #include "input_file.h"
+#include "ring_map.h"
 
 // The next frame of a stream, read through a large buffer that is filled in
 // big chunks and kept from frame to frame: what the program reads with.
 // Returns false, with reason naming the header line or record where reading
 // stopped, when the frame cannot be read completely; the run state is then
-// left as the last frame read in full left it.
+// left as the last frame read in full left it. The atoms go to their rings
+// by rings (without it: by the default numbering).
+bool readFrame(BufferTokens& source, ringtools::RingMap& rings, FrameHeader& header, std::string& reason);
 bool readFrame(BufferTokens& source, FrameHeader& header, std::string& reason);
 
 // The same through formatted extraction, token by token: the reference that
 // the buffered reader is tested against (the same values, the same records
 // stored, the same failure reasons).
+bool readFrame(StreamTokens& source, ringtools::RingMap& rings, FrameHeader& header, std::string& reason);
 bool readFrame(StreamTokens& source, FrameHeader& header, std::string& reason);
 
 // One frame from the start of in, through either reader; chunkBytes is the
 // size of each read of the buffered one (small values exercise its refills
 // in tests).
+bool readFrameStream(std::istream& in, ringtools::RingMap& rings, std::string& reason);
 bool readFrameStream(std::istream& in, std::string& reason);
+bool readFrameBuffered(std::istream& in, ringtools::RingMap& rings, std::string& reason,
+                       size_t chunkBytes = size_t(1) << 20);
 bool readFrameBuffered(std::istream& in, std::string& reason, size_t chunkBytes = size_t(1) << 20);
 
 // One frame from the start of an opened file, plain or compressed, through

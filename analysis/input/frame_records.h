@@ -41,7 +41,7 @@ struct HeldBead {
     int64_t records;
 };
 struct HeldMolecules {
-    std::vector<MoleculeAtom> atoms;
+    std::vector<ringtools::MoleculeAtom> atoms;
     std::vector<HeldBead> beads;  // beads[i] is atoms[i] (before atoms is sorted)
     std::unordered_map<int64_t, size_t> index;  // atom id -> its place
     std::vector<int64_t> size;  // atoms held per molecule
@@ -56,13 +56,13 @@ struct RecordTally {
 
 // Puts u into the slot, and its share into its ring's centre unless the
 // centres are summed after unwrapping.
-inline void placeBead(int64_t slot, const double* u, bool centres, RecordTally& tally) {
+inline void placeBead(const ringtools::RingMap& rings, int64_t slot, const double* u, bool centres, RecordTally& tally) {
     uint8_t& mark = beadMarks[static_cast<size_t>(slot)];
     if (mark & beadInFrame) ++tally.extra[slot];
     else mark = static_cast<uint8_t>(mark | beadInFrame);
     const int64_t ring = slot / Nbeads;
     double* to = stagedPosition[static_cast<size_t>(slot)];
-    const double share = ringRule == RingRule::byId ? static_cast<double>(Nbeads) : static_cast<double>(ringSize[ring]);
+    const double share = rings.rule == RingRule::byId ? static_cast<double>(Nbeads) : static_cast<double>(ringSize[ring]);
     for (int c = 0; c < 3; ++c) {
         to[c] = u[c];
         if (centres) stagedCentre[ring][c] += u[c] / share;
@@ -83,8 +83,8 @@ inline bool slotById(int64_t id, int64_t r, int64_t count, int64_t& slot, std::s
 }
 
 template <class Source>
-bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordBox& box, RecordTally& tally,
-                           std::string& reason, RingCensus* census) {
+bool readPositionalRecords(Source& src, const ringtools::RingMap& rings, const FrameHeader& header,
+                           const RecordBox& box, RecordTally& tally, std::string& reason, RingCensus* census) {
     std::string failure;
     static const char* const fieldName[8] = {"id", "type", "x", "y", "z", "ix", "iy", "iz"};
     const int64_t count = header.count;
@@ -102,10 +102,10 @@ bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordB
             return false;
         }
         int64_t slot = noSlot;
-        if (ringRule == RingRule::byId) {
+        if (rings.rule == RingRule::byId) {
             if (!slotById(id, r, count, slot, reason)) return false;
         } else {
-            slot = slotOfAtom(id);
+            slot = slotOfAtom(rings, id);
         }
         if (slot == noSlot) {  // not a ring atom of this run (solvent, other chains)
             if (census) ++census->outside;
@@ -118,7 +118,7 @@ bool readPositionalRecords(Source& src, const FrameHeader& header, const RecordB
                 return false;
             }
         }
-        placeBead(slot, u, true, tally);
+        placeBead(rings, slot, u, true, tally);
     }
     return true;
 }
@@ -136,12 +136,13 @@ inline void positionOf(Coordinates kind, const double* p, const double* image, c
 }
 
 template <class Source>
-bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout& layout, const RecordBox& box,
-                      bool centres, RecordTally& tally, std::string& reason, RingCensus* census) {
+bool readNamedRecords(Source& src, ringtools::RingMap& rings, const FrameHeader& header, const ColumnLayout& layout,
+                      const RecordBox& box, bool centres, RecordTally& tally, std::string& reason,
+                      RingCensus* census) {
     std::string failure;
     const int64_t count = header.count;
     const size_t columns = layout.names.size();
-    const bool firstOfMolecules = ringRule == RingRule::byMolecule && !ringsKnown();
+    const bool firstOfMolecules = rings.rule == RingRule::byMolecule && !ringsKnown(rings);
     HeldMolecules held;
     if (firstOfMolecules) held.size.assign(static_cast<size_t>(N), 0);
     for (int64_t r = 0; r < count; ++r) {
@@ -187,7 +188,7 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
         }
         int64_t slot = noSlot;
         const bool ringMolecule = mol >= 1 && mol <= N;
-        if (ringRule == RingRule::byId) {
+        if (rings.rule == RingRule::byId) {
             if (!slotById(id, r, count, slot, reason)) return false;
         } else if (firstOfMolecules) {
             if (ringMolecule) {
@@ -206,8 +207,8 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
                 }
             }
         } else {
-            slot = slotOfAtom(id);
-            if (ringRule == RingRule::byMolecule) {
+            slot = slotOfAtom(rings, id);
+            if (rings.rule == RingRule::byMolecule) {
                 // The rings hold the molecules and bead order of the first frame.
                 const int64_t was = ringOfSlot(slot, Nbeads);
                 if (was != (ringMolecule ? mol - 1 : -1)) {
@@ -234,13 +235,13 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
             }
         }
         if (!firstOfMolecules) {
-            placeBead(slot, u, centres, tally);
+            placeBead(rings, slot, u, centres, tally);
             continue;
         }
         const auto found = held.index.find(id);
         if (found == held.index.end()) {
             held.index.emplace(id, held.beads.size());
-            held.atoms.push_back(MoleculeAtom{mol, id});
+            held.atoms.push_back(ringtools::MoleculeAtom{mol, id});
             held.beads.push_back(HeldBead{id, {u[0], u[1], u[2]}, {u[0], u[1], u[2]}, {0, 0, 0}, 1});
             ++held.size[static_cast<size_t>(mol - 1)];
         } else {
@@ -253,10 +254,10 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
         }
     }
     if (firstOfMolecules) {
-        if (!ringsFromMolecules(held.atoms, reason)) return false;
+        if (!ringsFromMolecules(rings, held.atoms, reason)) return false;
         for (const HeldBead& b : held.beads) {
-            const int64_t slot = slotOfAtom(b.id);
-            placeBead(slot, b.first, centres, tally);
+            const int64_t slot = slotOfAtom(rings, b.id);
+            placeBead(rings, slot, b.first, centres, tally);
             if (b.records == 1) continue;
             // The later records of an atom given more than once: the last
             // gives the position, each adds its share to the centre.
@@ -276,7 +277,7 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
 // frame read in full so far, nor the one just staged, has given it (a ring
 // beyond the frames' rings, an id the dump does not hold). Such a ring
 // would sit at the origin and be found linked to anything around it.
-inline bool everyBeadGiven(std::string& reason) {
+inline bool everyBeadGiven(const ringtools::RingMap& rings, std::string& reason) {
     int64_t first = -1, missing = 0;
     for (int n = 0; n < N; ++n) {
         const int64_t base = static_cast<int64_t>(n) * Nbeads;
@@ -288,16 +289,16 @@ inline bool everyBeadGiven(std::string& reason) {
     }
     if (missing == 0) return true;
     reason = "ring " + std::to_string(first / Nbeads) + ", bead " + std::to_string(first % Nbeads) + " (atom id " +
-             std::to_string(atomOfSlot(first)) + ") is in no frame read so far";
+             std::to_string(atomOfSlot(rings, first)) + ") is in no frame read so far";
     if (missing > 1) reason += " (nor are " + std::to_string(missing - 1) + " other beads)";
     return false;
 }
 
 // The ring atoms given more than once, for the warning: their count, then
 // the first few ids with their numbers of records.
-inline std::string repeatedAtoms(const RecordTally& tally) {
+inline std::string repeatedAtoms(const ringtools::RingMap& rings, const RecordTally& tally) {
     std::vector<std::pair<int64_t, int64_t>> ids;  // atom id, records
-    for (const auto& e : tally.extra) ids.emplace_back(atomOfSlot(e.first), e.second + 1);
+    for (const auto& e : tally.extra) ids.emplace_back(atomOfSlot(rings, e.first), e.second + 1);
     std::sort(ids.begin(), ids.end());
     std::string text = std::to_string(ids.size()) + (ids.size() == 1 ? " ring atom id occurs" : " ring atom ids occur") +
                        " more than once:";
@@ -348,9 +349,11 @@ inline bool tiltOf(const std::string& rest, double& tilt) {
 // the reason naming the header line or record, when the frame cannot be
 // read completely.
 // With a census, what the frame's atoms say of the rings is gathered too.
+// The atoms go to their rings by rings (with --rings mol the first frame
+// read in full sets it).
 template <class Source>
-bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false,
-                    std::string* repeated = nullptr, RingCensus* census = nullptr) {
+bool stageFrameBody(Source& src, ringtools::RingMap& rings, const FrameHeader& header, std::string& reason,
+                    bool toTheEnd = false, std::string* repeated = nullptr, RingCensus* census = nullptr) {
     using namespace frame_layout;
     // An atoms line cut off by the end of the input names no columns: the
     // records, if any were meant, are not there either.
@@ -388,7 +391,7 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
         }
         for (int a = 0; a < 3; ++a) box.periodic[a] = shape.periodic[a];
     }
-    if (ringRule == RingRule::byMolecule && !layout.hasMol) {
+    if (rings.rule == RingRule::byMolecule && !layout.hasMol) {
         reason = "atoms header: --rings mol needs a mol column";
         return false;
     }
@@ -404,25 +407,25 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
     RecordTally tally;
     const bool alongBonds = layout.byName && (layout.coordinates == Coordinates::wrapped ||
                                               layout.coordinates == Coordinates::scaledWrapped);
-    const bool building = ringRule == RingRule::byMolecule && !ringsKnown();
+    const bool building = rings.rule == RingRule::byMolecule && !ringsKnown(rings);
     if (census) {
         startCensus(*census, N);
         census->atoms = header.count;
         census->hasMol = layout.hasMol;
     }
-    bool ok = layout.byName ? readNamedRecords(src, header, layout, box, !alongBonds, tally, reason, census)
-                            : readPositionalRecords(src, header, box, tally, reason, census);
+    bool ok = layout.byName ? readNamedRecords(src, rings, header, layout, box, !alongBonds, tally, reason, census)
+                            : readPositionalRecords(src, rings, header, box, tally, reason, census);
     // Wrapped positions alone: each ring unwrapped along its bonds, its
     // centre then summed bead by bead.
     if (ok && alongBonds) ok = unwrapAlongBonds(box.length, box.periodic, reason);
     if (ok && toTheEnd) ok = endsWhole(src, reason);
     if (!ok) {
-        if (building) forgetRings();
+        if (building) forgetRings(rings);
         return false;
     }
     // Along an axis that is not periodic no ring is moved to another image.
     for (int a = 0; a < 3; ++a) stagedLength[a] = box.periodic[a] ? box.length[a] : 0;
-    if (repeated) *repeated = tally.extra.empty() ? std::string() : repeatedAtoms(tally);
+    if (repeated) *repeated = tally.extra.empty() ? std::string() : repeatedAtoms(rings, tally);
     if (census) census->taken = true;
     return true;
 }
@@ -431,8 +434,9 @@ bool stageFrameBody(Source& src, const FrameHeader& header, std::string& reason,
 // takes the frame over; the run state is otherwise left as the last frame
 // read in full left it.
 template <class Source>
-bool readFrameBody(Source& src, const FrameHeader& header, std::string& reason, bool toTheEnd = false) {
-    if (!stageFrameBody(src, header, reason, toTheEnd)) return false;
+bool readFrameBody(Source& src, ringtools::RingMap& rings, const FrameHeader& header, std::string& reason,
+                   bool toTheEnd = false) {
+    if (!stageFrameBody(src, rings, header, reason, toTheEnd)) return false;
     commitStagedFrame();
     return true;
 }

@@ -26,63 +26,24 @@ std::string frameFileName(const std::string& stem, int32_t f, int32_t deltaT) {
     }
 }
 
+namespace ringtools {
+
 namespace {
 
 constexpr size_t chunkBytes = size_t(1) << 20;
-
-SourceForm form = SourceForm::stem;
-std::string stem;
-int32_t deltaT = 0;
-std::vector<std::string> files;
-size_t nextFile = 0;
-
-// The file being read, through one buffer kept from file to file.
-InputFile input;
-std::istream stream(&input);
-std::vector<char> buffer;
-std::unique_ptr<BufferTokens> tokens;
-bool fileOpen = false;
-std::string fileName;
-
-// What this file has shown so far, for its notes.
-int64_t repeated = 0, goingBack = 0, framesFound = 0;
-bool fileReported = false;   // a malformed frame of it was reported
-bool failureShown = false;   // the failure of its input was part of a report
-
-// Steps of the frames met so far, rising: a step met again is a repeat.
-std::vector<int64_t> steps;
-int64_t risingFrames = 0;
-
-// The chosen frame: its header as read (or why it could not be), and
-// whether the next search starts by looking for a frame's first line.
-FrameHeader chosen;
-bool chosenHeaderRead = false;
-std::string chosenFailure;
-int64_t chosenNumber = 0;
-bool resync = false;
-
-// A frame whose header was read while looking for a whole copy of a
-// malformed one, and that is not that copy: the next search starts with it.
-struct HeldFrame {
-    bool held = false;
-    FrameHeader header;
-    bool whole = false;
-    std::string why;
-};
-HeldFrame heldFrame;
 
 bool exists(const std::string& path, bool regular) {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && (!regular || S_ISREG(st.st_mode));
 }
 
-bool openFile(const std::string& name, std::string& reason) {
-    if (!openInputFile(input, name, reason)) return false;
-    stream.clear();
-    tokens.reset(new BufferTokens{stream, chunkBytes, buffer});
-    tokens->readFailure = &input.failure;
-    fileOpen = true;
-    fileName = name;
+bool openFile(FrameSource& s, const std::string& name, std::string& reason) {
+    if (!openInputFile(s.input, name, reason)) return false;
+    s.stream.clear();
+    s.tokens.reset(new BufferTokens{s.stream, chunkBytes, s.buffer});
+    s.tokens->readFailure = &s.input.failure;
+    s.fileOpen = true;
+    s.fileName = name;
     return true;
 }
 
@@ -92,30 +53,30 @@ std::string plural(int64_t n, const char* one, const char* many) {
 
 // The notes on a file when it is left: frames passed over because their
 // step did not rise, once per file; a file in which no frame was found.
-std::string leaveFile() {
+std::string leaveFile(FrameSource& s) {
     std::string lines;
-    if (repeated > 0 || goingBack > 0) {
-        lines = "file " + fileName + ": ";
-        if (repeated > 0) lines += plural(repeated, "frame repeats an earlier step", "frames repeat earlier steps");
-        if (repeated > 0 && goingBack > 0) lines += " and ";
-        if (goingBack > 0) lines += plural(goingBack, "frame goes back in step", "frames go back in step");
+    if (s.repeated > 0 || s.goingBack > 0) {
+        lines = "file " + s.fileName + ": ";
+        if (s.repeated > 0) lines += plural(s.repeated, "frame repeats an earlier step", "frames repeat earlier steps");
+        if (s.repeated > 0 && s.goingBack > 0) lines += " and ";
+        if (s.goingBack > 0) lines += plural(s.goingBack, "frame goes back in step", "frames go back in step");
         lines += "; passed over\n";
     }
-    if (framesFound == 0 && !fileReported) lines += "file " + fileName + " holds no frame\n";
-    closeInputFile(input);
-    tokens.reset();
-    fileOpen = false;
-    repeated = goingBack = framesFound = 0;
-    fileReported = failureShown = false;
-    resync = false;
+    if (s.framesFound == 0 && !s.fileReported) lines += "file " + s.fileName + " holds no frame\n";
+    closeInputFile(s.input);
+    s.tokens.reset();
+    s.fileOpen = false;
+    s.repeated = s.goingBack = s.framesFound = 0;
+    s.fileReported = s.failureShown = false;
+    s.resync = false;
     return lines;
 }
 
-void reportMalformed(FrameChoice& choice, const std::string& reason) {
-    choice.lines += "file " + fileName + " is malformed: " + reason + "\n";
+void reportMalformed(FrameSource& s, FrameChoice& choice, const std::string& reason) {
+    choice.lines += "file " + s.fileName + " is malformed: " + reason + "\n";
     ++choice.malformed;
-    fileReported = true;
-    if (tokens && tokens->failed) failureShown = true;
+    s.fileReported = true;
+    if (s.tokens && s.tokens->failed) s.failureShown = true;
 }
 
 // A line's text for a message: at most 40 characters, bytes that are not
@@ -136,7 +97,7 @@ enum class Start { frame, end, stray };
 // Goes to the first line of the next frame (ITEM: TIMESTEP), past blank
 // lines and the UNITS and TIME items that dump_modify may put before it;
 // after a malformed frame, past anything.
-Start seekFrame(BufferTokens& t, std::string& stray) {
+Start seekFrame(const FrameSource& s, BufferTokens& t, std::string& stray) {
     if (t.midLine && !t.skipAnyLine()) return Start::end;
     for (;;) {
         std::string head;
@@ -144,9 +105,9 @@ Start seekFrame(BufferTokens& t, std::string& stray) {
         if (startsWith(head, "ITEM: TIMESTEP")) return Start::frame;
         // A line cut short with the next frame's first line glued to it:
         // reported as stray text, then the frame is read from there.
-        if (resync && t.moveToInLine("ITEM: TIMESTEP", 1)) continue;
+        if (s.resync && t.moveToInLine("ITEM: TIMESTEP", 1)) continue;
         const bool blank = std::all_of(head.begin(), head.end(), [](char c) { return isBlankChar(c); });
-        if (!resync && !blank) {
+        if (!s.resync && !blank) {
             std::string line;
             t.peekLine(line, maxTokenLength);
             if (line.find("ITEM: TIMESTEP", 1) == std::string::npos &&
@@ -172,13 +133,13 @@ bool skipRecords(BufferTokens& t, const FrameHeader& h) {
     return t.skipLinesBeforeItem(UINT64_MAX) >= static_cast<uint64_t>(h.count);
 }
 
-std::string notThere(int64_t f, const std::string& next) {
+std::string notThere(const FrameSource& s, int64_t f, const std::string& next) {
     std::string line = "frame " + std::to_string(f);
-    if (deltaT > 0) line += " (step " + std::to_string(f * deltaT) + ")";
+    if (s.deltaT > 0) line += " (step " + std::to_string(f * s.deltaT) + ")";
     line += " is not there: ";
     if (!next.empty()) line += next;
-    else if (steps.empty()) line += "no frame found";
-    else line += "no frame after step " + std::to_string(steps.back());
+    else if (s.steps.empty()) line += "no frame found";
+    else line += "no frame after step " + std::to_string(s.steps.back());
     return line + "\n";
 }
 
@@ -187,42 +148,42 @@ std::string notThere(int64_t f, const std::string& next) {
 // any later step (the frames a restart writes again after a run killed
 // part-way) is chosen in its place; a frame at another rising step is held
 // for the next frame number, and false is returned.
-bool chooseInFiles(int64_t f, FrameChoice& choice, bool copyOf = false) {
-    const int64_t target = copyOf ? chosen.timestep : f * deltaT;
+bool chooseInFiles(FrameSource& s, int64_t f, FrameChoice& choice, bool copyOf = false) {
+    const int64_t target = copyOf ? s.chosen.timestep : f * s.deltaT;
     for (;;) {
         FrameHeader h;
         std::string why;
         bool whole = false;
-        if (heldFrame.held) {
-            h = heldFrame.header;
-            whole = heldFrame.whole;
-            why = heldFrame.why;
-            heldFrame = HeldFrame();
+        if (s.heldFrame.held) {
+            h = s.heldFrame.header;
+            whole = s.heldFrame.whole;
+            why = s.heldFrame.why;
+            s.heldFrame = HeldFrame();
         } else {
-            if (!fileOpen) {
-                if (nextFile == files.size()) {
-                    if (!copyOf) choice.lines += notThere(f, "");
+            if (!s.fileOpen) {
+                if (s.nextFile == s.files.size()) {
+                    if (!copyOf) choice.lines += notThere(s, f, "");
                     return false;
                 }
                 std::string reason;
-                const std::string& name = files[nextFile++];
-                if (!openFile(name, reason)) {
+                const std::string& name = s.files[s.nextFile++];
+                if (!openFile(s, name, reason)) {
                     choice.lines += "file " + name + " cannot be opened: " + reason + "\n";
                     continue;
                 }
             }
-            BufferTokens& t = *tokens;
+            BufferTokens& t = *s.tokens;
             std::string stray;
-            const Start start = seekFrame(t, stray);
-            resync = false;
+            const Start start = seekFrame(s, t, stray);
+            s.resync = false;
             if (start == Start::end) {
-                if (t.failed && !failureShown) reportMalformed(choice, t.failureText());
-                choice.lines += leaveFile();
+                if (t.failed && !s.failureShown) reportMalformed(s, choice, t.failureText());
+                choice.lines += leaveFile(s);
                 continue;
             }
             if (start == Start::stray) {
-                reportMalformed(choice, "the frame starts with " + quoteLine(stray) + ", not ITEM: TIMESTEP");
-                resync = true;
+                reportMalformed(s, choice, "the frame starts with " + quoteLine(stray) + ", not ITEM: TIMESTEP");
+                s.resync = true;
                 continue;
             }
             ReadRules rules;
@@ -230,110 +191,108 @@ bool chooseInFiles(int64_t f, FrameChoice& choice, bool copyOf = false) {
             rules.framesFollow = true;
             whole = readFrameHeader(t, rules, h, why);
             if (!h.timestepRead) {
-                reportMalformed(choice, why);
-                resync = true;
+                reportMalformed(s, choice, why);
+                s.resync = true;
                 continue;
             }
-            ++framesFound;
+            ++s.framesFound;
         }
         const int64_t step = h.timestep;
         bool wanted = false, counted = false;
-        if (!steps.empty() && step <= steps.back()) {
-            if (std::binary_search(steps.begin(), steps.end(), step)) ++repeated;
-            else ++goingBack;
-        } else if (copyOf && (step > target || (deltaT == 0 && step != target))) {
-            heldFrame.held = true;
-            heldFrame.header = h;
-            heldFrame.whole = whole;
-            heldFrame.why = why;
+        if (!s.steps.empty() && step <= s.steps.back()) {
+            if (std::binary_search(s.steps.begin(), s.steps.end(), step)) ++s.repeated;
+            else ++s.goingBack;
+        } else if (copyOf && (step > target || (s.deltaT == 0 && step != target))) {
+            s.heldFrame.held = true;
+            s.heldFrame.header = h;
+            s.heldFrame.whole = whole;
+            s.heldFrame.why = why;
             return false;
         } else {
-            steps.push_back(step);
+            s.steps.push_back(step);
             counted = true;
             if (copyOf) {
                 wanted = step == target;
-            } else if (deltaT > 0) {
+            } else if (s.deltaT > 0) {
                 if (step > target) {
-                    choice.lines += notThere(f, "the next frame is at step " + std::to_string(step) + " in " + fileName);
+                    choice.lines += notThere(s, f, "the next frame is at step " + std::to_string(step) + " in " + s.fileName);
                     return false;
                 }
                 wanted = step == target;
             } else {
-                wanted = risingFrames++ == f;
+                wanted = s.risingFrames++ == f;
             }
         }
         if (!wanted) {
             // A frame cut short does not count as seen: a whole copy of it
             // may follow.
-            const bool cut = !whole || !skipRecords(*tokens, h);
+            const bool cut = !whole || !skipRecords(*s.tokens, h);
             if (cut) {
-                if (counted) steps.pop_back();
-                resync = true;
+                if (counted) s.steps.pop_back();
+                s.resync = true;
             }
             continue;
         }
-        chosen = h;
-        chosenHeaderRead = whole;
-        chosenFailure = why;
-        chosenNumber = f;
-        choice.file = fileName;
-        choice.lines += fileName + " step " + std::to_string(step) + "\n";
+        s.chosen = h;
+        s.chosenHeaderRead = whole;
+        s.chosenFailure = why;
+        s.chosenNumber = f;
+        choice.file = s.fileName;
+        choice.lines += s.fileName + " step " + std::to_string(step) + "\n";
         return true;
     }
 }
 
 }  // namespace
 
-static bool settleSource(const std::string& datain, int32_t kstart, int32_t dt, std::string& reason);
+static bool settleSource(FrameSource& s, const std::string& datain, int32_t kstart, int32_t dt, std::string& reason);
 
-bool openFrameSource(const std::string& datain, int32_t kstart, int32_t dt, std::string& reason) {
+bool openFrameSource(FrameSource& s, const std::string& datain, int32_t kstart, int32_t dt, std::string& reason) {
     // Looking at the file system leaves errno as it was: the console reports
     // a failed write by it.
     const int saved = errno;
-    const bool ok = settleSource(datain, kstart, dt, reason);
+    const bool ok = settleSource(s, datain, kstart, dt, reason);
     errno = saved;
     return ok;
 }
 
-static bool settleSource(const std::string& datain, int32_t kstart, int32_t dt, std::string& reason) {
-    closeFrameSource();
-    stem = datain;
-    deltaT = dt;
-    files.clear();
-    nextFile = 0;
-    steps.clear();
-    risingFrames = 0;
-    heldFrame = HeldFrame();
+static bool settleSource(FrameSource& s, const std::string& datain, int32_t kstart, int32_t dt, std::string& reason) {
+    closeFrameSource(s);
+    s.stem = datain;
+    s.deltaT = dt;
+    s.files.clear();
+    s.nextFile = 0;
+    s.steps.clear();
+    s.risingFrames = 0;
+    s.heldFrame = HeldFrame();
     if (datain.find('*') != std::string::npos) {
-        form = SourceForm::pattern;
-        if (!expandPattern(datain, files, reason)) return false;
+        s.form = SourceForm::pattern;
+        if (!expandPattern(datain, s.files, reason)) return false;
     } else if (exists(datain, true) && !exists(frameFileName(datain, kstart, dt), false)) {
-        form = SourceForm::trajectory;
-        files.push_back(datain);
+        s.form = SourceForm::trajectory;
+        s.files.push_back(datain);
     } else {
-        form = SourceForm::stem;
+        s.form = SourceForm::stem;
         return true;
     }
     if (dt < 0) {
         reason = "argument DeltaT = " + std::to_string(dt) + " is out of range for a " +
-                 (form == SourceForm::pattern ? "file pattern" : "trajectory file") +
+                 (s.form == SourceForm::pattern ? "file pattern" : "trajectory file") +
                  ": allowed 0 (every frame as it comes) to 2147483647";
         return false;
     }
     return true;
 }
 
-SourceForm frameSourceForm() { return form; }
-
-bool chooseFrame(int64_t f, FrameChoice& choice) {
+bool chooseFrame(FrameSource& s, int64_t f, FrameChoice& choice) {
     choice = FrameChoice();
-    if (form != SourceForm::stem) return chooseInFiles(f, choice);
-    if (fileOpen) leaveFile();
-    const std::string name = frameFileName(stem, static_cast<int32_t>(f), deltaT);
+    if (s.form != SourceForm::stem) return chooseInFiles(s, f, choice);
+    if (s.fileOpen) leaveFile(s);
+    const std::string name = frameFileName(s.stem, static_cast<int32_t>(f), s.deltaT);
     std::string reason;
     choice.lines = name + "\n";
     choice.file = name;
-    if (name.empty() || !openFile(name, reason)) {
+    if (name.empty() || !openFile(s, name, reason)) {
         choice.lines += "file " + name + " is not there\n";
         return false;
     }
@@ -351,83 +310,87 @@ static std::string whatIs(const std::string& path, const char* regular) {
 
 static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string explainMissingFrame(int64_t f) {
+std::string explainMissingFrame(const FrameSource& s, int64_t f) {
     const int saved = errno;  // the console reports a failed write by it
     struct stat st;
-    const bool directory = !stem.empty() && stem.back() != '/' && ::stat(stem.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    const std::string any = "; a pattern with * (as \"" + stem + (directory ? "/*" : "*") +
+    const bool directory = !s.stem.empty() && s.stem.back() != '/' && ::stat(s.stem.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::string any = "; a pattern with * (as \"" + s.stem + (directory ? "/*" : "*") +
                             "\") or a trajectory file takes any DeltaT\n";
     std::string line = "catenscan: ";
-    const std::string name = f <= std::numeric_limits<int32_t>::max() ? frameFileName(stem, static_cast<int32_t>(f), deltaT) : "";
+    const std::string name = f <= std::numeric_limits<int32_t>::max() ? frameFileName(s.stem, static_cast<int32_t>(f), s.deltaT) : "";
     if (f < 0) {
         line += "frame " + std::to_string(f) + " has no file name: the stem rule names frames 0 and later only" + any;
     } else if (name.empty()) {
         line += "frame " + std::to_string(f) + " has no file name: the stem rule (datain followed by the step f x DeltaT) "
-                "names frames after 0 only for DeltaT 100, 1000 or 10000, not " + std::to_string(deltaT) + any;
+                "names frames after 0 only for DeltaT 100, 1000 or 10000, not " + std::to_string(s.deltaT) + any;
     } else {
         line += "looked for frame " + std::to_string(f) + " as " + quoted(name) +
                 " (the stem rule: datain followed by the step f x DeltaT)" + whatIs(name, ": cannot be read") +
-                ", and for datain " + quoted(stem) + " as a trajectory file" +
-                whatIs(stem, ": a file, but one of the stem rule's names is there too") + any;
+                ", and for datain " + quoted(s.stem) + " as a trajectory file" +
+                whatIs(s.stem, ": a file, but one of the stem rule's names is there too") + any;
     }
     errno = saved;
     return line;
 }
 
-bool readChosenFrame(FrameHeader& header, std::string& reason) {
-    if (!stageChosenFrame(header, reason)) return false;
+bool readChosenFrame(FrameSource& s, FrameHeader& header, std::string& reason) {
+    if (!stageChosenFrame(s, header, reason)) return false;
     commitStagedFrame();
     return true;
 }
 
-bool stageChosenFrame(FrameHeader& header, std::string& reason, std::string* repeated, RingCensus* census) {
-    if (form == SourceForm::stem) {
+bool stageChosenFrame(FrameSource& s, FrameHeader& header, std::string& reason, std::string* repeated,
+                      RingCensus* census) {
+    if (s.form == SourceForm::stem) {
         ReadRules rules;
-        rules.toTheEnd = input.compression != Compression::none;
-        const bool ok = readFrameHeader(*tokens, rules, header, reason) &&
-                        stageFrameBody(*tokens, header, reason, rules.toTheEnd, repeated, census) &&
-                        frame_layout::everyBeadGiven(reason);
-        closeInputFile(input);
-        tokens.reset();
-        fileOpen = false;
+        rules.toTheEnd = s.input.compression != Compression::none;
+        const bool ok = readFrameHeader(*s.tokens, rules, header, reason) &&
+                        stageFrameBody(*s.tokens, s.rings, header, reason, rules.toTheEnd, repeated, census) &&
+                        frame_layout::everyBeadGiven(s.rings, reason);
+        closeInputFile(s.input);
+        s.tokens.reset();
+        s.fileOpen = false;
         return ok;
     }
-    bool ok = chosenHeaderRead;
-    if (!ok) reason = chosenFailure;
-    else ok = stageFrameBody(*tokens, chosen, reason, input.compression != Compression::none, repeated, census) &&
-              frame_layout::everyBeadGiven(reason);
+    bool ok = s.chosenHeaderRead;
+    if (!ok) reason = s.chosenFailure;
+    else ok = stageFrameBody(*s.tokens, s.rings, s.chosen, reason, s.input.compression != Compression::none, repeated,
+                             census) &&
+              frame_layout::everyBeadGiven(s.rings, reason);
     // Plain text has no check of its own: a last record whose line has no
     // line break before the end of the file is where a writer was stopped,
     // and its last number may have lost digits.
-    if (ok && input.compression == Compression::none && tokens->midLine && tokens->endsWithinLine()) {
+    if (ok && s.input.compression == Compression::none && s.tokens->midLine && s.tokens->endsWithinLine()) {
         ok = false;
         reason = "the file ends inside the line of the last record (no line break after it): the frame is cut short";
     }
-    header = chosen;
+    header = s.chosen;
     // A frame broken off part-way: the next one is found by its first line,
     // and its step does not count as seen.
     if (!ok) {
-        resync = true;
-        fileReported = true;
-        if (tokens->failed) failureShown = true;
-        if (!steps.empty() && steps.back() == chosen.timestep) steps.pop_back();
+        s.resync = true;
+        s.fileReported = true;
+        if (s.tokens->failed) s.failureShown = true;
+        if (!s.steps.empty() && s.steps.back() == s.chosen.timestep) s.steps.pop_back();
     }
     return ok;
 }
 
-bool chooseCopy(FrameChoice& choice) {
+bool chooseCopy(FrameSource& s, FrameChoice& choice) {
     choice = FrameChoice();
-    if (form == SourceForm::stem) return false;
-    return chooseInFiles(chosenNumber, choice, true);
+    if (s.form == SourceForm::stem) return false;
+    return chooseInFiles(s, s.chosenNumber, choice, true);
 }
 
-std::string closeFrameSource() {
-    if (!fileOpen) return "";
-    if (form == SourceForm::stem) {
-        closeInputFile(input);
-        tokens.reset();
-        fileOpen = false;
+std::string closeFrameSource(FrameSource& s) {
+    if (!s.fileOpen) return "";
+    if (s.form == SourceForm::stem) {
+        closeInputFile(s.input);
+        s.tokens.reset();
+        s.fileOpen = false;
         return "";
     }
-    return leaveFile();
+    return leaveFile(s);
 }
+
+}  // namespace ringtools

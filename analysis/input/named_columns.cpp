@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <unordered_set>
 
 #include "number_tokens.h"
@@ -54,6 +55,8 @@ const PositionSet positionSets[4] = {
     {{"xsu", "ysu", "zsu"}, Coordinates::scaledUnwrapped, Coordinates::scaledUnwrapped},
 };
 const char* const imageNames[3] = {"ix", "iy", "iz"};
+// The columns of the positional read, as a dump names them.
+const char* const positionalNames[8] = {"id", "type", "x", "y", "z", "ix", "iy", "iz"};
 
 std::string joined(const char* const* names) {
     return std::string(names[0]) + " " + names[1] + " " + names[2];
@@ -83,8 +86,7 @@ bool parseAtomsLine(const std::string& line, ColumnLayout& layout, std::string& 
     const std::vector<std::string> words = splitWords(line);
     if (words.size() < 3 || words[0] != "ITEM:" || words[1] != "ATOMS") return true;
     const std::vector<std::string> names(words.begin() + 2, words.end());
-    static const std::vector<std::string> positional = {"id", "type", "x", "y", "z", "ix", "iy", "iz"};
-    if (names == positional) return true;
+    if (std::equal(names.begin(), names.end(), std::begin(positionalNames), std::end(positionalNames))) return true;
     for (const std::string& n : names)
         if (!isAttributeName(n)) return true;
 

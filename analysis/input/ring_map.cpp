@@ -4,20 +4,12 @@
 
 #include "run_state.h"
 
-RingRule ringRule = RingRule::byId;
+namespace ringtools {
 
-namespace {
-
-bool known = false;
-// Atom id -> slot: a table indexed by id where the ring atoms' ids are
-// dense enough, else the pairs sorted by id.
-std::vector<int64_t> direct;  // slot of id, at index id
-std::vector<std::pair<int64_t, int64_t>> sorted;
-std::vector<int64_t> idOfSlot;  // atom id of each slot; 0 where no bead
-
-}  // namespace
-
-int64_t setRings(const std::vector<std::vector<int64_t>>& rings) {
+int64_t setRings(RingMap& map, const std::vector<std::vector<int64_t>>& rings) {
+    std::vector<int64_t>& direct = map.direct;
+    std::vector<std::pair<int64_t, int64_t>>& sorted = map.sorted;
+    std::vector<int64_t>& idOfSlot = map.idOfSlot;
     direct.clear();
     sorted.clear();
     idOfSlot.assign(static_cast<size_t>(N) * static_cast<size_t>(Nbeads), 0);
@@ -47,26 +39,23 @@ int64_t setRings(const std::vector<std::vector<int64_t>>& rings) {
     std::sort(sorted.begin(), sorted.end());
     for (size_t i = 1; i < sorted.size(); ++i)
         if (sorted[i].first == sorted[i - 1].first) return sorted[i].first;
-    known = true;
+    map.known = true;
     return 0;
 }
 
-int64_t atomOfSlot(int64_t slot) {
-    if (ringRule == RingRule::byId || static_cast<uint64_t>(slot) >= idOfSlot.size()) return slot + 1;
-    return idOfSlot[static_cast<size_t>(slot)];
+int64_t atomOfSlot(const RingMap& map, int64_t slot) {
+    if (map.rule == RingRule::byId || static_cast<uint64_t>(slot) >= map.idOfSlot.size()) return slot + 1;
+    return map.idOfSlot[static_cast<size_t>(slot)];
 }
 
-bool ringsKnown() { return ringRule != RingRule::byMolecule || known; }
-
-void forgetRings() { known = false; }
-
-int64_t slotOfAtom(int64_t id) {
+int64_t slotOfAtom(const RingMap& map, int64_t id) {
+    const std::vector<int64_t>& direct = map.direct;
     if (!direct.empty()) return id >= 0 && static_cast<uint64_t>(id) < direct.size() ? direct[static_cast<size_t>(id)] : noSlot;
-    const auto at = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(id, int64_t(-1)));
-    return at != sorted.end() && at->first == id ? at->second : noSlot;
+    const auto at = std::lower_bound(map.sorted.begin(), map.sorted.end(), std::make_pair(id, int64_t(-1)));
+    return at != map.sorted.end() && at->first == id ? at->second : noSlot;
 }
 
-bool ringsFromMolecules(std::vector<MoleculeAtom>& atoms, std::string& reason) {
+bool ringsFromMolecules(RingMap& map, std::vector<MoleculeAtom>& atoms, std::string& reason) {
     std::sort(atoms.begin(), atoms.end(), [](const MoleculeAtom& a, const MoleculeAtom& b) {
         return a.mol != b.mol ? a.mol < b.mol : a.id < b.id;
     });
@@ -87,11 +76,13 @@ bool ringsFromMolecules(std::vector<MoleculeAtom>& atoms, std::string& reason) {
             return false;
         }
     }
-    const int64_t twice = setRings(rings);
+    const int64_t twice = setRings(map, rings);
     if (twice != 0) {
-        known = false;
+        map.known = false;
         reason = "atom id " + std::to_string(twice) + " is in two molecules";
         return false;
     }
     return true;
 }
+
+}  // namespace ringtools

@@ -8,28 +8,40 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class RingRule { byId, byMolecule, byTopology };
 
-// The rule of the run (set by the driver before the first frame).
-extern RingRule ringRule;
-
 // Slot of an atom in the bead tables: ring n, bead j is n * Nbeads + j.
 constexpr int64_t noSlot = -1;
+
+namespace ringtools {
+
+// The rings of one frame source: its rule, and with --rings mol or
+// --topology which atom is in which slot.
+struct RingMap {
+    RingRule rule = RingRule::byId;
+    bool known = false;
+    // Atom id -> slot: a table indexed by id where the ring atoms' ids are
+    // dense enough, else the pairs sorted by id.
+    std::vector<int64_t> direct;  // slot of id, at index id
+    std::vector<std::pair<int64_t, int64_t>> sorted;
+    std::vector<int64_t> idOfSlot;  // atom id of each slot; 0 where no bead
+};
 
 // Sets the rings from lists of atom ids, ring by ring in bead order (each
 // at most Nbeads, at most N rings), and their sizes in ringSize; the tables
 // of the run state must be allocated. Returns an id that stands in two
 // places (the rings are then not set), else 0.
-int64_t setRings(const std::vector<std::vector<int64_t>>& rings);
+int64_t setRings(RingMap& map, const std::vector<std::vector<int64_t>>& rings);
 
 // Whether the rings are set (always, except with --rings mol before the
 // first frame read in full).
-bool ringsKnown();
+inline bool ringsKnown(const RingMap& map) { return map.rule != RingRule::byMolecule || map.known; }
 
 // The slot of atom id, or noSlot for an atom of no ring.
-int64_t slotOfAtom(int64_t id);
+int64_t slotOfAtom(const RingMap& map, int64_t id);
 
 // With --rings mol: the rings of a frame's atoms (molecule 1 to N, id), in
 // place of the earlier ones until forgetRings; false, with the reason, for a
@@ -37,13 +49,20 @@ int64_t slotOfAtom(int64_t id);
 struct MoleculeAtom {
     int64_t mol, id;
 };
-bool ringsFromMolecules(std::vector<MoleculeAtom>& atoms, std::string& reason);
+bool ringsFromMolecules(RingMap& map, std::vector<MoleculeAtom>& atoms, std::string& reason);
 
 // Forgets the rings set (before a frame that sets them is taken over).
-void forgetRings();
+inline void forgetRings(RingMap& map) { map.known = false; }
 
 // The atom id of a slot's bead, as the frames number it (slot + 1 by
 // default), so that files written per bead match the trajectory's atoms.
+int64_t atomOfSlot(const RingMap& map, int64_t slot);
+
+}  // namespace ringtools
+
+// The same by the rings of the run under way (the one whose frames the
+// program layer takes in; slot + 1 outside a run): for the outputs, which
+// take the frame from the run state.
 int64_t atomOfSlot(int64_t slot);
 
 // The ring of a slot.

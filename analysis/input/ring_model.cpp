@@ -29,8 +29,8 @@ std::string number(double v) {
 
 std::string sizes() { return "N = " + std::to_string(N) + " rings of Nbeads = " + std::to_string(Nbeads) + " beads"; }
 
-const char* ruleText() {
-    switch (ringRule) {
+const char* ruleText(RingRule rule) {
+    switch (rule) {
         case RingRule::byId: return " (bead j of ring i is atom i x Nbeads + j + 1)";
         case RingRule::byMolecule: return " (molecules 1 to N of the mol column)";
         case RingRule::byTopology: return " (from the data file of --topology)";
@@ -46,7 +46,7 @@ std::string atomsWarning(const RingCensus& c, const std::string& where) {
            " beads of the rings: unless they are solvent or other molecules, " + sizes() + " may be too few or too small\n";
 }
 
-std::string bondWarning(const std::string& where) {
+std::string bondWarning(const ringtools::RingMap& rings, const std::string& where) {
     std::vector<double> lengths;
     lengths.reserve(static_cast<size_t>(N) * static_cast<size_t>(Nbeads));
     struct Longest {
@@ -89,18 +89,18 @@ std::string bondWarning(const std::string& where) {
         const int next = longest.bead + 1 < ringSize[longest.ring] ? longest.bead + 1 : 0;
         line += "; the longest, " + number(longest.length) + ", joins beads " + std::to_string(longest.bead) +
                 " and " + std::to_string(next) + " of ring " + std::to_string(longest.ring) + " (atoms " +
-                std::to_string(atomOfSlot(static_cast<int64_t>(longest.ring) * Nbeads + longest.bead)) + " and " +
-                std::to_string(atomOfSlot(static_cast<int64_t>(longest.ring) * Nbeads + next)) + ")";
+                std::to_string(atomOfSlot(rings, static_cast<int64_t>(longest.ring) * Nbeads + longest.bead)) + " and " +
+                std::to_string(atomOfSlot(rings, static_cast<int64_t>(longest.ring) * Nbeads + next)) + ")";
     } else {
         return "";
     }
-    return "catenscan: warning: in " + where + ", " + line + ": the rings may not be " + sizes() + ruleText() +
+    return "catenscan: warning: in " + where + ", " + line + ": the rings may not be " + sizes() + ruleText(rings.rule) +
            ", or their beads not in ring order (--rings mol or --topology give rings of other numberings), or the "
            "coordinates wrapped without image flags\n";
 }
 
-std::string moleculeWarning(const RingCensus& c, const std::string& where) {
-    if (!c.hasMol || ringRule == RingRule::byMolecule) return "";
+std::string moleculeWarning(RingRule rule, const RingCensus& c, const std::string& where) {
+    if (!c.hasMol || rule == RingRule::byMolecule) return "";
     int64_t count = 0, first = -1;
     for (size_t n = 0; n < c.otherMolecule.size(); ++n) {
         if (c.otherMolecule[n] == RingCensus::noMolecule) continue;
@@ -113,15 +113,15 @@ std::string moleculeWarning(const RingCensus& c, const std::string& where) {
                        std::to_string(N) + " rings hold beads of more than one molecule of the mol column (ring " +
                        std::to_string(first) + ": molecules " + std::to_string(c.firstMolecule[f]) + " and " +
                        std::to_string(c.otherMolecule[f]) + "): ";
-    if (ringRule == RingRule::byTopology)
+    if (rule == RingRule::byTopology)
         return line + "the data file of --topology may not be that of the trajectory\n";
     return line + sizes() + " may not match the molecules; --rings mol takes molecule i + 1 as ring i\n";
 }
 
 }  // namespace
 
-std::string ringModelWarnings(const RingCensus& census, int64_t frame) {
+std::string ringModelWarnings(const ringtools::RingMap& rings, const RingCensus& census, int64_t frame) {
     if (!census.taken || N == 0) return "";
     const std::string where = "the first frame read (frame " + std::to_string(frame) + ")";
-    return atomsWarning(census, where) + bondWarning(where) + moleculeWarning(census, where);
+    return atomsWarning(census, where) + bondWarning(rings, where) + moleculeWarning(rings.rule, census, where);
 }

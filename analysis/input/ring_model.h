@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ring_map.h"
+
 // What the reader saw of the rings while it read a frame.
 struct RingCensus {
     bool taken = false;     // the frame was read in full with the census on
@@ -32,6 +34,6 @@ inline void countMolecule(RingCensus& census, int64_t ring, int64_t mol) {
 }
 
 // The warnings, one line each, on the current frame of the run state (its
-// rings' beads, sizes and box) and its census; empty when all looks right.
-// frame is the frame's number, for the text.
-std::string ringModelWarnings(const RingCensus& census, int64_t frame);
+// rings' beads, sizes and box, its rings' atoms by rings) and its census;
+// empty when all looks right. frame is the frame's number, for the text.
+std::string ringModelWarnings(const ringtools::RingMap& rings, const RingCensus& census, int64_t frame);

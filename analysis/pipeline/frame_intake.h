@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "frame_header.h"
+#include "frame_source.h"
 #include "ring_model.h"
 
 enum class Intake {
@@ -31,14 +34,39 @@ struct FrameIn {
     RingCensus census;        // what the atoms say of the rings, when asked for
 };
 
+namespace ringtools {
+
+// The intake of one run: its frame source, the frame number of frame 0
+// (Kstart), and the thread that reads the next frame ahead.
+struct FrameIntake {
+    FrameSource source;
+    int64_t firstFrame = 0;
+    std::thread reader;
+    bool reading = false;
+    int64_t aheadIndex = -1;  // the frame the reader thread takes in
+    FrameIn ahead;
+    std::exception_ptr failure;  // what stopped the reader thread (out of memory)
+
+    FrameIntake() = default;
+    FrameIntake(const FrameIntake&) = delete;
+    FrameIntake& operator=(const FrameIntake&) = delete;
+    // A run left by an exception still waits for its reader thread.
+    ~FrameIntake() {
+        if (reading) reader.join();
+    }
+};
+
 // Frame k: the one read ahead for it, else read now on this thread; with
 // census, what its atoms say of the rings is gathered too (the frames read
 // ahead come after one read in full, and have none).
-void takeFrame(int64_t index, FrameIn& in, bool census = false);
+void takeFrame(FrameIntake& intake, int64_t index, FrameIn& in, bool census = false);
 
 // Starts reading frame k on a thread of its own; the current frame (position,
-// COMRing, Lx, Ly, Lz, ringSize) is only read meanwhile, never changed.
-void readAhead(int64_t index);
+// COMRing, Lx, Ly, Lz, ringSize) is only read meanwhile, never changed, and
+// so is the intake's source until the frame is taken (or finishReading).
+void readAhead(FrameIntake& intake, int64_t index);
 
 // Waits for a frame read ahead that will not be taken (the run ends).
-void finishReading();
+void finishReading(FrameIntake& intake);
+
+}  // namespace ringtools

@@ -35,20 +35,22 @@ Tables tables() {
 class NamedReader : public ::testing::Test {
 protected:
     void SetUp() override { reset(2, 3); }
-    void TearDown() override { ringRule = RingRule::byId; }
 
-    static void reset(int rings, int beads, RingRule rule = RingRule::byId) {
-        N = rings;
+    // The rings the frames are read by, as a frame source holds them.
+    ringtools::RingMap rings;
+
+    void reset(int count, int beads, RingRule rule = RingRule::byId) {
+        N = count;
         Nbeads = beads;
         ASSERT_TRUE(allocateTables());
-        ringRule = rule;
-        forgetRings();
+        rings = ringtools::RingMap();
+        rings.rule = rule;
     }
     // Reads text through the buffered reader, in small chunks.
-    static bool read(const std::string& text, std::string* why = nullptr) {
+    bool read(const std::string& text, std::string* why = nullptr) {
         std::string reason;
         std::istringstream in(text);
-        const bool ok = readFrameBuffered(in, reason, 5);
+        const bool ok = readFrameBuffered(in, rings, reason, 5);
         if (why) *why = reason;
         return ok;
     }
@@ -63,7 +65,7 @@ TEST_F(NamedReader, EveryNamedFrameGivesTheTablesOfItsPositionalTwin) {
         for (int reader = 0; reader < 2; ++reader) {
             reset(2, 3);
             std::istringstream in(t.text);
-            const bool ok = reader == 0 ? readFrameStream(in, why) : readFrameBuffered(in, why, 3);
+            const bool ok = reader == 0 ? readFrameStream(in, rings, why) : readFrameBuffered(in, rings, why, 3);
             EXPECT_TRUE(ok) << t.name << ": " << why;
             EXPECT_EQ(tables(), expected) << t.name;
         }
@@ -161,7 +163,7 @@ TEST_F(NamedReader, RingsByMoleculeTakeTheFirstFrameAndKeepIt) {
     reset(2, 6, RingRule::byMolecule);
     std::string why;
     ASSERT_TRUE(read(moleculeFrame(), &why)) << why;
-    ASSERT_TRUE(ringsKnown());
+    ASSERT_TRUE(ringsKnown(rings));
     // Ring 0 is molecule 1: ids 1 2 4; ring 1 is molecule 2: ids 7 9 10 11 12.
     EXPECT_EQ(ringSize[0], 3);
     EXPECT_EQ(ringSize[1], 5);
@@ -200,7 +202,7 @@ TEST_F(NamedReader, RingsByMoleculeRefusals) {
         std::string why;
         EXPECT_FALSE(read(c.text, &why)) << c.name;
         EXPECT_EQ(why, c.reason) << c.name;
-        EXPECT_FALSE(ringsKnown()) << c.name << ": a refused frame sets no rings";
+        EXPECT_FALSE(ringsKnown(rings)) << c.name << ": a refused frame sets no rings";
     }
     // After a refused first frame, the next frame read in full sets them.
     reset(2, 6, RingRule::byMolecule);
@@ -212,7 +214,7 @@ TEST_F(NamedReader, RingsByMoleculeRefusals) {
 TEST_F(NamedReader, RingsFromATopologyMapEveryColumnLayout) {
     reset(2, 4, RingRule::byTopology);
     // Ring 0 runs 2 -> 1 -> 3, ring 1 runs 4 -> 6 -> 5 -> 7.
-    setRings({{2, 1, 3}, {4, 6, 5, 7}});
+    setRings(rings, {{2, 1, 3}, {4, 6, 5, 7}});
     const std::string positional = frameFromRecords(0, 8, 0, 10,
                                                     {"1 1 1 0 0 0 0 0", "2 1 2 0 0 0 0 0", "3 1 3 0 0 0 0 0",
                                                      "4 1 4 0 0 0 0 0", "5 1 5 0 0 0 0 0", "6 1 6 0 0 0 0 0",
