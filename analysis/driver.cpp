@@ -221,6 +221,11 @@ static bool isOptionName(const std::string& word) {
     return word == "--help" || word == "-h" || word == "--version";
 }
 
+// The outputs that the options ask for, kept here until the run's writers
+// are made from them.
+static MatrixLines matrixLines = MatrixLines::full;
+static MeasureFiles measureFiles;
+
 // How the rings of a run are found in its frames.
 struct RingSettings {
     RingRule rule = RingRule::byId;
@@ -355,7 +360,7 @@ static bool outputsRefused(const std::string& datain, const std::string& dataout
                                        {"--lifetimes", &m.lifetimes}})
         if (!name->empty()) names.files.emplace_back(option, *name);
     names.clusters = m.clusters;
-    names.snapshots = snapshotPrefix(dataout);
+    names.snapshots = ringtools::snapshotPrefix(dataout);
     std::string reason;
     if (outputsApart(names, reason)) return false;
     std::cout << reason << std::endl;
@@ -434,15 +439,19 @@ int runAnalysis(int argc, char** argv) {
 
     // Every file is opened before any is emptied: one that cannot be opened
     // ends the run with the others as they were.
-    LineFile matrix;
-    if (!openMatrixFile(matrix, argv[2])) return 1;
-    if (!openMeasurements()) {
-        abandonLineFile(matrix);
+    RunOutputs outputs;
+    outputs.matrix.lines = matrixLines;
+    outputs.measurements.files = measureFiles;
+    outputs.snapshots.dataout = argv[2];
+    outputs.snapshots.quiet = settings.quiet;
+    if (!ringtools::openMatrixFile(outputs.matrix, argv[2])) return 1;
+    if (!ringtools::openMeasurements(outputs.measurements)) {
+        abandonLineFile(outputs.matrix.file);
         return 1;
     }
-    if (!startMatrixFile(matrix) || !startMeasurements()) return 1;
+    if (!ringtools::startMatrixFile(outputs.matrix) || !ringtools::startMeasurements(outputs.measurements)) return 1;
     filename = argv[2];
-    const int status = runFrames(matrix, settings);
-    closeLineFile(matrix);
+    const int status = runFrames(outputs, settings);
+    closeLineFile(outputs.matrix.file);
     return status;
 }

@@ -17,7 +17,7 @@
 #include "progress_line.h"
 #include "run_state.h"
 
-int (*distributedFrames)(LineFile& matrix, const ScanSettings& settings) = nullptr;
+int (*distributedFrames)(RunOutputs& outputs, const ScanSettings& settings) = nullptr;
 
 namespace {
 
@@ -34,8 +34,20 @@ std::string counted(int64_t count, const char* one, const char* many) {
 
 }  // namespace
 
-bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result,
-                       const ScanSettings& settings) {
+ringtools::FrameView runStateFrame() {
+    ringtools::FrameView view;
+    view.positions = position;
+    view.beadRows = static_cast<int64_t>(N) * Nbeads;
+    view.ringCount = N;
+    view.ringSize = ringSize;
+    view.ringStride = Nbeads;
+    view.centres = COMRing;
+    view.box = ringtools::orthogonalBox(Lx, Ly, Lz);  // a length 0: not periodic
+    return view;
+}
+
+bool writeFrameOutputs(RunOutputs& outputs, const ringtools::FrameView& view, const FrameIn& frame,
+                       const FrameResult& result) {
     if (result.refused.trouble != ReachTrouble::none) {
         // Reported and passed over as a frame that cannot be read.
         writeConsole("file " + frame.file + " is malformed: " + refusalReason(result.refused) + "\n");
@@ -47,13 +59,16 @@ bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult
     crowdedPairTotal += result.crowdedPairs;
     uncheckedTotal += result.uncheckedPairs;
     uncheckedFrames += result.uncheckedPairs > 0;
-    reportFrame(result, settings.quiet, matrix.guard);
-    if (!consoleWritten()) return false;
-    if (!writeMatrixFrame(matrix, frame.frameNumber, result)) return false;
     const FrameHeader& header = frame.header;
-    FrameStamp stamp{frame.frameNumber, header.timestep, {header.low[0], header.low[1], header.low[2]},
-                     {header.high[0], header.high[1], header.high[2]}};
-    return measureFrame(stamp, result);
+    const ringtools::FrameStamp stamp{frame.index,
+                                      frame.frameNumber,
+                                      header.timestep,
+                                      {header.low[0], header.low[1], header.low[2]},
+                                      {header.high[0], header.high[1], header.high[2]}};
+    TotalLinking = ringtools::reportFrame(view, stamp, result, outputs.snapshots);
+    if (!consoleWritten()) return false;
+    if (!ringtools::writeMatrixFrame(view, stamp, result, outputs.matrix)) return false;
+    return ringtools::measureFrame(view, stamp, result, outputs.measurements);
 }
 
 bool lookAtRingModel(const FrameIn& frame) {
@@ -72,10 +87,10 @@ void writeNotes(const FrameIn& frame) {
     errno = saved;
 }
 
-int finishRun(const ScanSettings& settings, int64_t malformed) {
+int finishRun(RunOutputs& outputs, const ScanSettings& settings, int64_t malformed) {
     malformed += refusedFrames;
     writeConsole(closeFrameSource());
-    if (!finishMeasurements()) return 1;
+    if (!ringtools::finishMeasurements(outputs.measurements)) return 1;
     if (settings.everyImage) {
         std::string line = "--images all: " + std::to_string(imagePairTotal) + " pairs in " +
                            std::to_string(framesWritten) +
@@ -105,27 +120,30 @@ int finishRun(const ScanSettings& settings, int64_t malformed) {
     return 0;
 }
 
-static int framesHere(LineFile& matrix, const ScanSettings& settings);
+static int framesHere(RunOutputs& outputs, const ScanSettings& settings);
 
-int runFrames(LineFile& matrix, const ScanSettings& settings) {
+int runFrames(RunOutputs& outputs, const ScanSettings& settings) {
     framesWritten = imagePairTotal = crowdedPairTotal = uncheckedTotal = uncheckedFrames = refusedFrames = 0;
     // A signal that stops the run leaves whole files and the lifetimes so far.
     EndingWatch watch;
     startWatch(watch);
-    matrix.guard = &watch;
-    guardMeasurements(&watch);
-    const int status = distributedFrames ? distributedFrames(matrix, settings) : framesHere(matrix, settings);
+    outputs.matrix.file.guard = &watch;
+    outputs.snapshots.guard = &watch;
+    ringtools::guardMeasurements(outputs.measurements, &watch);
+    const int status = distributedFrames ? distributedFrames(outputs, settings) : framesHere(outputs, settings);
     {
         const std::lock_guard<std::recursive_mutex> held(watch.lock);
-        guardMeasurements(nullptr);
-        matrix.guard = nullptr;
+        ringtools::guardMeasurements(outputs.measurements, nullptr);
+        outputs.snapshots.guard = nullptr;
+        outputs.matrix.file.guard = nullptr;
         watch.lastWords = nullptr;
+        watch.lastWordsOf = nullptr;
     }
     stopWatch(watch);
     return status;
 }
 
-static int framesHere(LineFile& matrix, const ScanSettings& settings) {
+static int framesHere(RunOutputs& outputs, const ScanSettings& settings) {
     FrameResult result;
     // With threads to spare, frame k + 1 is read while frame k is scanned.
     const bool readingAhead = settings.threads > 1;
@@ -153,7 +171,7 @@ static int framesHere(LineFile& matrix, const ScanSettings& settings) {
         if (!modelLooked) modelLooked = lookAtRingModel(frame);
         if (readingAhead && k + 1 < Kmax) readAhead(k + 1);
         scanFrame(settings, result);
-        if (!writeFrameOutputs(matrix, frame, result, settings)) {
+        if (!writeFrameOutputs(outputs, runStateFrame(), frame, result)) {
             endProgress(progress);
             finishReading();
             return 1;
@@ -162,5 +180,5 @@ static int framesHere(LineFile& matrix, const ScanSettings& settings) {
     }
     endProgress(progress);
     finishReading();
-    return finishRun(settings, malformed);
+    return finishRun(outputs, settings, malformed);
 }

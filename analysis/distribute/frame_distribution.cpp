@@ -106,6 +106,7 @@ struct Window {
     size_t most = 0;  // frames held at most
     int64_t malformed = 0;  // frames found malformed, of those written
     bool modelLooked = false;  // the ring model looked at (or not to be: --quiet)
+    bool dumpsBeads = false;   // every frame's outputs write its beads
     ProgressLine progress;
 };
 
@@ -117,12 +118,26 @@ Slot* slotOf(Window& w, int64_t index) {
 }
 
 // Snapshots (first frame) and cluster dumps write the coordinates.
-bool outputsNeedBeads(const Slot& s) { return s.in.index == 0 || !measureFiles.clusters.empty(); }
+bool outputsNeedBeads(const Window& w, const Slot& s) { return s.in.index == 0 || w.dumpsBeads; }
 
-void finishSlot(Slot& s) {
+void finishSlot(const Window& w, Slot& s) {
     s.done = true;
     if (s.send != MPI_REQUEST_NULL) MPI_Wait(&s.send, MPI_STATUS_IGNORE);
-    if (!outputsNeedBeads(s)) std::vector<double>().swap(s.frame);
+    if (!outputsNeedBeads(w, s)) std::vector<double>().swap(s.frame);
+}
+
+// The frame of a slot as its outputs take it: its own beads while they are
+// kept, otherwise (no output writes them) the run state's tables.
+ringtools::FrameView frameOf(Slot& s) {
+    ringtools::FrameView view = runStateFrame();
+    if (s.frame.empty()) return view;
+    FrameView tables;
+    viewFrame(s.frame, tables, s.sizes);
+    view.positions = tables.position;
+    view.centres = tables.centre;
+    view.ringSize = s.sizes.data();
+    view.box = ringtools::orthogonalBox(tables.length[0], tables.length[1], tables.length[2]);
+    return view;
 }
 
 // Takes every result that has arrived.
@@ -137,7 +152,7 @@ void receiveResults(Window& w) {
         if (!s || s->done || s->owner != status.MPI_SOURCE) continue;  // not one that was asked for
         s->result = std::move(result);
         --w.inFlight[static_cast<size_t>(status.MPI_SOURCE)];
-        finishSlot(*s);
+        finishSlot(w, *s);
     }
 }
 
@@ -203,12 +218,12 @@ void scanHere(Window& w, Slot& s, const ScanSettings& settings) {
     scanner.join();
     install(held);
     if (failure) std::rethrow_exception(failure);
-    finishSlot(s);
+    finishSlot(w, s);
 }
 
 // Writes the frames at the front of the window whose turn has come; false
 // when an output could not be written.
-bool writeInOrder(Window& w, LineFile& matrix, const ScanSettings& settings) {
+bool writeInOrder(Window& w, RunOutputs& outputs) {
     while (!w.slots.empty() && w.slots.front().done) {
         Slot& s = w.slots.front();
         if (!consoleWritten()) return false;
@@ -218,12 +233,7 @@ bool writeInOrder(Window& w, LineFile& matrix, const ScanSettings& settings) {
         w.malformed += s.in.malformed;
         if (s.in.state == Intake::staged) {
             // The frame's own coordinates, where its outputs write them.
-            const Tables held = current();
-            if (!s.frame.empty()) install(tablesOf(s.frame, s.sizes));
-            k = s.in.index;
-            const bool written = writeFrameOutputs(matrix, s.in, s.result, settings);
-            install(held);
-            if (!written) return false;
+            if (!writeFrameOutputs(outputs, frameOf(s), s.in, s.result)) return false;
         }
         showProgress(w.progress, s.in.index + 1);
         w.slots.pop_front();
@@ -253,7 +263,7 @@ void stopScanners(Window& w) {
 
 void releaseScanners() { tellScanners(Start()); }
 
-int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
+int distributeFrames(RunOutputs& outputs, const ScanSettings& settings) {
     if (frameMessageSize() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         writeConsole("the frames of " + std::to_string(N) + " rings of " + std::to_string(Nbeads) +
                      " beads are too large to be sent between processes\n");
@@ -282,10 +292,11 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
     }
     w.readEnded = Kmax <= 0;
     w.modelLooked = settings.quiet;
+    w.dumpsBeads = ringtools::measuresBeads(outputs.measurements);
     w.progress = startProgress(Kmax, settings.quiet);
     for (;;) {
         receiveResults(w);
-        if (!writeInOrder(w, matrix, settings)) {
+        if (!writeInOrder(w, outputs)) {
             endProgress(w.progress);
             stopScanners(w);
             return 1;
@@ -306,7 +317,7 @@ int distributeFrames(LineFile& matrix, const ScanSettings& settings) {
     }
     endProgress(w.progress);
     stopScanners(w);
-    return finishRun(settings, w.malformed);
+    return finishRun(outputs, settings, w.malformed);
 }
 
 int serveFrames() {
