@@ -57,7 +57,10 @@ bool writeClusterDump(const std::string& name, const FrameView& frame, const Fra
         out += '\n';
     }
     out += "ITEM: ATOMS id mol type xu yu zu c_cluster\n";
-    const double box[3] = {periodAlong(frame.box, 0), periodAlong(frame.box, 1), periodAlong(frame.box, 2)};
+    // Whole periods of the (orthogonal) box. Along an axis that does not
+    // repeat no ring is moved, its offsets are zeros, and the edge as given
+    // (0 in the run's tables) makes the same signed zero of each.
+    const double box[3] = {frame.box.cell[0][0], frame.box.cell[1][1], frame.box.cell[2][2]};
     bool written = true;
     for (int n = 0; n < rings && written; ++n) {
         const size_t r = static_cast<size_t>(n);
