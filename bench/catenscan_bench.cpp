@@ -61,10 +61,12 @@
 #include "link_kernels.h"
 #include "pair_scan.h"
 #include "random_rings.h"
+#include "run_scan.h"
 #include "run_state.h"
 #include "run_state_loader.h"
 #include "thread_team.h"
 #include "tree_stage.h"
+#include "workspace.h"
 
 namespace {
 
@@ -554,7 +556,7 @@ int main(int argc, char** argv) {
             std::vector<PairCandidate> block;
             CandidateCursor cursor;
             CandidateTally tally;
-            while (nextCandidates(cursor, block, candidateBlock, false, tally)) {
+            while (nextCandidates(runWorkspace(), cursor, block, candidateBlock, false, tally)) {
             }
         });
         std::printf("  the walk over the pairs and their translates %.4f s of the scan's %.4f s on one thread\n", walk,
