@@ -30,7 +30,12 @@ inline bool isOrthogonal(const Box& box) {
 
 // The period along axis a of an orthogonal box: its edge length when the
 // box repeats along a, 0 when it does not (no ring is moved along a).
-inline double periodAlong(const Box& box, int a) { return box.periodic[a] ? box.cell[a][a] : 0.0; }
+// (A length of zero is handed on as it is, sign and all: the shifts of the
+// scan are counts times this period, and so keep the signs they have
+// always had.)
+inline double periodAlong(const Box& box, int a) {
+    return box.periodic[a] || box.cell[a][a] == 0 ? box.cell[a][a] : 0.0;
+}
 
 // An orthogonal box of the given periods (0: not periodic along that axis),
 // its corner at the origin.
