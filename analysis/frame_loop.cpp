@@ -15,6 +15,7 @@
 #include "matrix_file.h"
 #include "measurements.h"
 #include "progress_line.h"
+#include "run_scan.h"
 #include "run_state.h"
 
 int (*distributedFrames)(RunOutputs& outputs, const ScanSettings& settings) = nullptr;
@@ -33,18 +34,6 @@ std::string counted(int64_t count, const char* one, const char* many) {
 }
 
 }  // namespace
-
-ringtools::FrameView runStateFrame() {
-    ringtools::FrameView view;
-    view.positions = position;
-    view.beadRows = static_cast<int64_t>(N) * Nbeads;
-    view.ringCount = N;
-    view.ringSize = ringSize;
-    view.ringStride = Nbeads;
-    view.centres = COMRing;
-    view.box = ringtools::orthogonalBox(Lx, Ly, Lz);  // a length 0: not periodic
-    return view;
-}
 
 bool writeFrameOutputs(RunOutputs& outputs, const ringtools::FrameView& view, const FrameIn& frame,
                        const FrameResult& result) {
@@ -171,7 +160,7 @@ static int framesHere(RunOutputs& outputs, const ScanSettings& settings) {
         if (!modelLooked) modelLooked = lookAtRingModel(frame);
         if (readingAhead && k + 1 < Kmax) readAhead(k + 1);
         scanFrame(settings, result);
-        if (!writeFrameOutputs(outputs, runStateFrame(), frame, result)) {
+        if (!writeFrameOutputs(outputs, runFrameView(), frame, result)) {
             endProgress(progress);
             finishReading();
             return 1;

@@ -19,10 +19,6 @@ struct RunOutputs {
     ringtools::Measurements measurements;
 };
 
-// The current frame of the run state (position, ringSize, COMRing, Lx, Ly,
-// Lz of N rings in slots of Nbeads rows) as a view.
-ringtools::FrameView runStateFrame();
-
 // Runs frames Kstart, Kstart + 1, ... (Kmax of them at most) from the frame
 // source opened by the driver (frame_source.h); returns the exit status.
 int runFrames(RunOutputs& outputs, const ScanSettings& settings);

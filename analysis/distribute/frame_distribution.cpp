@@ -21,6 +21,7 @@
 #include "frame_source.h"
 #include "measurements.h"
 #include "progress_line.h"
+#include "run_scan.h"
 #include "run_state.h"
 
 namespace {
@@ -129,7 +130,7 @@ void finishSlot(const Window& w, Slot& s) {
 // The frame of a slot as its outputs take it: its own beads while they are
 // kept, otherwise (no output writes them) the run state's tables.
 ringtools::FrameView frameOf(Slot& s) {
-    ringtools::FrameView view = runStateFrame();
+    ringtools::FrameView view = runFrameView();
     if (s.frame.empty()) return view;
     FrameView tables;
     viewFrame(s.frame, tables, s.sizes);
