@@ -139,6 +139,8 @@ void mergeDirect(PairWork& w) {
 // The stage's work for budget: false when it does not fit or the far bounds
 // cannot be brought within the budget.
 bool plan(PairWork& w, double budget) {
+    // Scratch of the sweep, one per thread (a scan's threads each plan
+    // pairs of their own); nothing of it outlives the call.
     thread_local std::vector<Pending> stack;
     if (stack.capacity() < 1024) stack.reserve(1024);
     const TreeNode& A = w.treeA->nodes[0];

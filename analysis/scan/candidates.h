@@ -1,4 +1,4 @@
-// The pairs that the scan decides in the current frame, a block at a time,
+// The pairs that the scan decides in the frame under scan, a block at a time,
 // and what it knows of every ring before it sums a term: its extent. The
 // pairs are those that ring_grid finds within reach of each other (or, for
 // the scan over all pairs, every pair n < m): with the nearest image alone,
@@ -100,8 +100,8 @@ PairTrees pairTrees(ringtools::Workspace& w, const PairCandidate& pair);
 
 // The exact linking number of the polygons of candidate p (ring m moved as
 // the scan moves it), in the convention of gaussLnkNumb; 0 at once where the
-// extents or the slabs (measured with them when ringSlabs is sized) prove
-// the polygons apart (ringSlabs: w.slabs).
+// extents or the slabs (measured with them when w.slabs is sized) prove
+// the polygons apart.
 struct ExactLinking;
 struct ExactLinkingScratch;
 ExactLinking candidateLinking(const ringtools::Workspace& w, const PairCandidate& pair, ExactLinkingScratch& scratch);
