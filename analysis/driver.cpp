@@ -53,13 +53,21 @@ void setRunState(const ringtools::Options& o) {
     Kstart = o.Kstart;
     DeltaT = o.DeltaT;
     filename = o.dataout;
+}
+
+// The lines of the matrix file and the physics files, as the writers take them.
+MatrixLines matrixLinesOf(const ringtools::Options& o) {
     switch (o.matrix) {
-        case ringtools::MatrixChoice::full: matrixLines = MatrixLines::full; break;
-        case ringtools::MatrixChoice::linked: matrixLines = MatrixLines::linked; break;
-        case ringtools::MatrixChoice::none: matrixLines = MatrixLines::none; break;
+        case ringtools::MatrixChoice::linked: return MatrixLines::linked;
+        case ringtools::MatrixChoice::none: return MatrixLines::none;
+        case ringtools::MatrixChoice::full: break;
     }
+    return MatrixLines::full;
+}
+
+MeasureFiles measureFilesOf(const ringtools::Options& o) {
     const ringtools::OutputFiles& f = o.files;
-    measureFiles = MeasureFiles{f.pairs, f.network, f.valence, f.events, f.lifetimes, f.clusters};
+    return MeasureFiles{f.pairs, f.network, f.valence, f.events, f.lifetimes, f.clusters};
 }
 
 RingRule ringRuleOf(const ringtools::Options& o) {
@@ -93,7 +101,7 @@ bool outputsRefused(SourceForm form, const ringtools::Options& o) {
                                        {"--lifetimes", &m.lifetimes}})
         if (!name->empty()) names.files.emplace_back(option, *name);
     names.clusters = m.clusters;
-    names.snapshots = snapshotPrefix(dataout);
+    names.snapshots = ringtools::snapshotPrefix(dataout);
     std::string reason;
     if (outputsApart(names, reason)) return false;
     std::cout << reason << std::endl;
@@ -159,14 +167,19 @@ int runAnalysis(int argc, char** argv) {
 
     // Every file is opened before any is emptied: one that cannot be opened
     // ends the run with the others as they were.
-    LineFile matrix;
-    if (!openMatrixFile(matrix, options.dataout)) return failed;
-    if (!openMeasurements()) {
-        abandonLineFile(matrix);
+    RunOutputs outputs;
+    outputs.matrix.lines = matrixLinesOf(options);
+    outputs.measurements.files = measureFilesOf(options);
+    outputs.snapshots.dataout = options.dataout;
+    outputs.snapshots.quiet = settings.quiet;
+    if (!ringtools::openMatrixFile(outputs.matrix, options.dataout)) return failed;
+    if (!ringtools::openMeasurements(outputs.measurements)) {
+        abandonLineFile(outputs.matrix.file);
         return failed;
     }
-    if (!startMatrixFile(matrix) || !startMeasurements()) return failed;
-    const int status = runFrames(intake, matrix, settings);
-    closeLineFile(matrix);
+    if (!ringtools::startMatrixFile(outputs.matrix) || !ringtools::startMeasurements(outputs.measurements))
+        return failed;
+    const int status = runFrames(intake, outputs, settings);
+    closeLineFile(outputs.matrix.file);
     return status;
 }

@@ -58,7 +58,7 @@ void watch(EndingWatch* w) {
         // Held to the end: no block is written from here on.
         w->lock.lock();
         if (!w->partial.empty()) ::unlink(w->partial.c_str());
-        if (w->lastWords) w->lastWords();
+        if (w->lastWords) w->lastWords(w->lastWordsOf);
         endBy(static_cast<int>(info.ssi_signo));
     }
 }

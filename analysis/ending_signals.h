@@ -30,7 +30,11 @@ void holdEndingSignals();
 struct EndingWatch {
     std::recursive_mutex lock;
     std::string partial;              // a whole-file output not yet renamed into place
-    void (*lastWords)() = nullptr;    // called with lock held, before the end
+    // Called with lock held, before the end, on lastWordsOf: the one
+    // pointer from the signal's thread to the run's outputs (the lifetimes
+    // it writes), set and cleared by their owner under lock.
+    void (*lastWords)(void* of) = nullptr;
+    void* lastWordsOf = nullptr;
     int signals = -1, wake[2] = {-1, -1};
     sigset_t before;                  // the writer's signal mask before the watch
     std::thread watcher;

@@ -16,11 +16,12 @@
 #include "matrix_file.h"
 #include "measurements.h"
 #include "progress_line.h"
+#include "run_scan.h"
 #include "run_state.h"
 
 using ringtools::FrameIntake;
 
-int (*distributedFrames)(FrameIntake& intake, LineFile& matrix, const ScanSettings& settings) = nullptr;
+int (*distributedFrames)(FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings) = nullptr;
 
 namespace {
 
@@ -41,8 +42,8 @@ std::string counted(int64_t count, const char* one, const char* many) {
 
 }  // namespace
 
-bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result,
-                       const ScanSettings& settings) {
+bool writeFrameOutputs(RunOutputs& outputs, const ringtools::FrameView& view, const FrameIn& frame,
+                       const FrameResult& result) {
     if (result.refused.trouble != ReachTrouble::none) {
         // Reported and passed over as a frame that cannot be read.
         writeConsole("file " + frame.file + " is malformed: " + refusalReason(result.refused) + "\n");
@@ -54,13 +55,16 @@ bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult
     crowdedPairTotal += result.crowdedPairs;
     uncheckedTotal += result.uncheckedPairs;
     uncheckedFrames += result.uncheckedPairs > 0;
-    reportFrame(result, settings.quiet, matrix.guard);
-    if (!consoleWritten()) return false;
-    if (!writeMatrixFrame(matrix, frame.frameNumber, result)) return false;
     const FrameHeader& header = frame.header;
-    FrameStamp stamp{frame.frameNumber, header.timestep, {header.low[0], header.low[1], header.low[2]},
-                     {header.high[0], header.high[1], header.high[2]}};
-    return measureFrame(stamp, result);
+    const ringtools::FrameStamp stamp{frame.index,
+                                      frame.frameNumber,
+                                      header.timestep,
+                                      {header.low[0], header.low[1], header.low[2]},
+                                      {header.high[0], header.high[1], header.high[2]}};
+    TotalLinking = ringtools::reportFrame(view, stamp, result, outputs.snapshots);
+    if (!consoleWritten()) return false;
+    if (!ringtools::writeMatrixFrame(view, stamp, result, outputs.matrix)) return false;
+    return ringtools::measureFrame(view, stamp, result, outputs.measurements);
 }
 
 int64_t atomOfSlot(int64_t slot) { return runRings ? ringtools::atomOfSlot(*runRings, slot) : slot + 1; }
@@ -81,10 +85,10 @@ void writeNotes(const FrameIn& frame) {
     errno = saved;
 }
 
-int finishRun(ringtools::FrameSource& source, const ScanSettings& settings, int64_t malformed) {
+int finishRun(ringtools::FrameSource& source, RunOutputs& outputs, const ScanSettings& settings, int64_t malformed) {
     malformed += refusedFrames;
     writeConsole(closeFrameSource(source));
-    if (!finishMeasurements()) return ringtools::exitStatus::failed;
+    if (!ringtools::finishMeasurements(outputs.measurements)) return ringtools::exitStatus::failed;
     if (settings.everyImage) {
         std::string line = "--images all: " + std::to_string(imagePairTotal) + " pairs in " +
                            std::to_string(framesWritten) +
@@ -114,19 +118,20 @@ int finishRun(ringtools::FrameSource& source, const ScanSettings& settings, int6
     return ringtools::exitStatus::ok;
 }
 
-static int framesHere(FrameIntake& intake, LineFile& matrix, const ScanSettings& settings);
+static int framesHere(FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings);
 
-int runFrames(FrameIntake& intake, LineFile& matrix, const ScanSettings& settings) {
+int runFrames(FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings) {
     framesWritten = imagePairTotal = crowdedPairTotal = uncheckedTotal = uncheckedFrames = refusedFrames = 0;
     // A signal that stops the run leaves whole files and the lifetimes so far.
     EndingWatch watch;
     startWatch(watch);
-    matrix.guard = &watch;
-    guardMeasurements(&watch);
+    outputs.matrix.file.guard = &watch;
+    outputs.snapshots.guard = &watch;
+    ringtools::guardMeasurements(outputs.measurements, &watch);
     runRings = &intake.source.rings;
-    int status = 1;
+    int status = ringtools::exitStatus::failed;
     try {
-        status = distributedFrames ? distributedFrames(intake, matrix, settings) : framesHere(intake, matrix, settings);
+        status = distributedFrames ? distributedFrames(intake, outputs, settings) : framesHere(intake, outputs, settings);
     } catch (...) {
         runRings = nullptr;
         throw;
@@ -134,15 +139,17 @@ int runFrames(FrameIntake& intake, LineFile& matrix, const ScanSettings& setting
     runRings = nullptr;
     {
         const std::lock_guard<std::recursive_mutex> held(watch.lock);
-        guardMeasurements(nullptr);
-        matrix.guard = nullptr;
+        ringtools::guardMeasurements(outputs.measurements, nullptr);
+        outputs.snapshots.guard = nullptr;
+        outputs.matrix.file.guard = nullptr;
         watch.lastWords = nullptr;
+        watch.lastWordsOf = nullptr;
     }
     stopWatch(watch);
     return status;
 }
 
-static int framesHere(FrameIntake& intake, LineFile& matrix, const ScanSettings& settings) {
+static int framesHere(FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings) {
     FrameResult result;
     // With threads to spare, frame k + 1 is read while frame k is scanned.
     const bool readingAhead = settings.threads > 1;
@@ -170,7 +177,7 @@ static int framesHere(FrameIntake& intake, LineFile& matrix, const ScanSettings&
         if (!modelLooked) modelLooked = lookAtRingModel(intake.source.rings, frame);
         if (readingAhead && k + 1 < Kmax) readAhead(intake, k + 1);
         scanFrame(settings, result);
-        if (!writeFrameOutputs(matrix, frame, result, settings)) {
+        if (!writeFrameOutputs(outputs, runFrameView(), frame, result)) {
             endProgress(progress);
             finishReading(intake);
             return ringtools::exitStatus::failed;
@@ -179,5 +186,5 @@ static int framesHere(FrameIntake& intake, LineFile& matrix, const ScanSettings&
     }
     endProgress(progress);
     finishReading(intake);
-    return finishRun(intake.source, settings, malformed);
+    return finishRun(intake.source, outputs, settings, malformed);
 }

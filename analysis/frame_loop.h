@@ -4,27 +4,39 @@
 // options (output), frame by frame.
 #pragma once
 
+#include "frame/frame.h"
 #include "frame_intake.h"
-#include "line_file.h"
+#include "matrix_file.h"
+#include "measurements.h"
 #include "pair_scan.h"
+#include "snapshot_writer.h"
+
+// The writers of a run, made by the driver (files opened and started) and
+// handed down the walk over the frames.
+struct RunOutputs {
+    ringtools::MatrixWriter matrix;
+    ringtools::SnapshotWriter snapshots;
+    ringtools::Measurements measurements;
+};
 
 // Runs frames Kstart, Kstart + 1, ... (Kmax of them at most) from the
-// intake whose source the driver opened (frame_source.h); returns the exit
-// status.
-int runFrames(ringtools::FrameIntake& intake, LineFile& matrix, const ScanSettings& settings);
+// intake whose source the driver opened (frame_source.h) into the outputs;
+// returns the exit status.
+int runFrames(ringtools::FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings);
 
-// Everything that one processed frame writes, from its result and the
-// current frame of the run state (k, position, Lx, Ly, Lz, ringSize): its
-// console lines, matrix lines and physics outputs. False when one of them
-// could not be written (the run then ends with status 1).
-bool writeFrameOutputs(LineFile& matrix, const FrameIn& frame, const FrameResult& result,
-                       const ScanSettings& settings);
+// Everything that one processed frame writes, from its beads (view), what
+// was read with it (frame) and its result: its console lines, matrix lines,
+// snapshots and physics outputs; TotalLinking of the run state is its
+// count. False when one of them could not be written (the run then ends
+// with status 1).
+bool writeFrameOutputs(RunOutputs& outputs, const ringtools::FrameView& view, const FrameIn& frame,
+                       const FrameResult& result);
 
 // After the last frame: the frame source's closing lines, the lifetimes,
 // the files closed, and with every image the console's end line; the exit
 // status: 1 also when no frame was analysed because every frame found (of
 // them malformed) was malformed, with a line on standard error.
-int finishRun(ringtools::FrameSource& source, const ScanSettings& settings, int64_t malformed);
+int finishRun(ringtools::FrameSource& source, RunOutputs& outputs, const ScanSettings& settings, int64_t malformed);
 
 // The lines on standard error that come with a frame taken in.
 void writeNotes(const FrameIn& frame);
@@ -37,4 +49,4 @@ bool lookAtRingModel(const ringtools::RingMap& rings, const FrameIn& frame);
 
 // A run spread over several processes puts its own walk here (null: the
 // walk above, in this process).
-extern int (*distributedFrames)(ringtools::FrameIntake& intake, LineFile& matrix, const ScanSettings& settings);
+extern int (*distributedFrames)(ringtools::FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings);

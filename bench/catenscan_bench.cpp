@@ -7,7 +7,8 @@
 //                   [W1 W2 W3 I1 I2 R1 F1 F2 H1 H2 H3 HW1 HW2 HW3 C1 U1 X1 X2]
 //                   (all but C1, U1, X1 and X2 by default)
 //
-// --profile runs only the single-threaded fast scans, ten times each, for a
+// --profile runs only the single-threaded fast scans (H1, H2, H3 and HW1
+// to HW3 with the hierarchical stage as runs have it), ten times each, for a
 // profiler. --catenscan times another build of the program in F1 and F2
 // (that of an earlier commit, say); --keep DIR writes their frames into DIR/F1
 // and DIR/F2 and leaves them there. U1 times the default run of the R1 frame
@@ -61,10 +62,12 @@
 #include "link_kernels.h"
 #include "pair_scan.h"
 #include "random_rings.h"
+#include "run_scan.h"
 #include "run_state.h"
 #include "run_state_loader.h"
 #include "thread_team.h"
 #include "tree_stage.h"
+#include "workspace.h"
 
 namespace {
 
@@ -225,6 +228,15 @@ void imagesWorkload(const char* name, const Frame& f, int runs, int threads, boo
 // every decision is the same.
 void treeWorkload(const char* name, const Frame& f, int reps, int runs, int threads) {
     loadRings(f.rings, f.hi - f.lo);
+    if (profileOnly) {
+        // The hierarchical stage as a run has it, on one thread.
+        settings = ScanSettings{1, false};
+        const double t = seconds([&] {
+            for (int r = 0; r < 10 * reps; ++r) scanOnce();
+        });
+        std::printf("%s: fast, 1 thread %.4f s\n", name, t / (10 * reps));
+        return;
+    }
     const long pairs = static_cast<long>(N) * (N - 1) / 2;
     double time[2][2] = {{1e300, 1e300}, {1e300, 1e300}};
     long byTree = 0, byTiles = 0;
@@ -554,7 +566,7 @@ int main(int argc, char** argv) {
             std::vector<PairCandidate> block;
             CandidateCursor cursor;
             CandidateTally tally;
-            while (nextCandidates(cursor, block, candidateBlock, false, tally)) {
+            while (nextCandidates(runWorkspace(), cursor, block, candidateBlock, false, tally)) {
             }
         });
         std::printf("  the walk over the pairs and their translates %.4f s of the scan's %.4f s on one thread\n", walk,

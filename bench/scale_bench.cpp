@@ -38,8 +38,10 @@
 #include "ring_grid.h"
 #include "network_system.h"
 #include "pair_scan.h"
+#include "run_scan.h"
 #include "run_state.h"
 #include "thread_team.h"
+#include "workspace.h"
 
 namespace {
 
@@ -165,9 +167,9 @@ ScanTimes scanTimes(int threads, int runs, int allPairRuns) {
     t.grid1 = best(runs, [&] { grid = scanOnce(settings); });
     linkCounters.byExtent = linkCounters.bySingle = linkCounters.byDouble = linkCounters.byReference = 0;
     scanOnce(settings);
-    t.finding = best(runs, [] { findNeighbourPairs(false); });
+    t.finding = best(runs, [] { findNeighbourPairs(runWorkspace(), false); });
     std::printf("  pairs within reach %zu of %lld; decided by extent %ld, single %ld, double %ld, straightforward %ld\n",
-                partners.size(), static_cast<long long>(N) * (N - 1) / 2, linkCounters.byExtent.load(),
+                runWorkspace().grid.partners.size(), static_cast<long long>(N) * (N - 1) / 2, linkCounters.byExtent.load(),
                 linkCounters.bySingle.load(), linkCounters.byDouble.load(), linkCounters.byReference.load());
     settings.threads = threads;
     t.gridAll = best(runs, [&] { threaded = scanOnce(settings); });
@@ -217,7 +219,7 @@ double latticeFigures(const NetworkPlan& plan, const char* name, const std::stri
     // rings): given back, with the tables, so that the whole runs forked
     // after this start from a small process (a child's peak counts the
     // parent's memory until it execs).
-    std::vector<int>().swap(partners);
+    std::vector<int>().swap(runWorkspace().grid.partners);
     N = 0;
     Nbeads = 1;
     allocateTables();

@@ -22,6 +22,7 @@
 #include "frame_source.h"
 #include "measurements.h"
 #include "progress_line.h"
+#include "run_scan.h"
 #include "run_state.h"
 
 namespace {
@@ -107,6 +108,7 @@ struct Window {
     size_t most = 0;  // frames held at most
     int64_t malformed = 0;  // frames found malformed, of those written
     bool modelLooked = false;  // the ring model looked at (or not to be: --quiet)
+    bool dumpsBeads = false;   // every frame's outputs write its beads
     ProgressLine progress;
 };
 
@@ -118,12 +120,26 @@ Slot* slotOf(Window& w, int64_t index) {
 }
 
 // Snapshots (first frame) and cluster dumps write the coordinates.
-bool outputsNeedBeads(const Slot& s) { return s.in.index == 0 || !measureFiles.clusters.empty(); }
+bool outputsNeedBeads(const Window& w, const Slot& s) { return s.in.index == 0 || w.dumpsBeads; }
 
-void finishSlot(Slot& s) {
+void finishSlot(const Window& w, Slot& s) {
     s.done = true;
     if (s.send != MPI_REQUEST_NULL) MPI_Wait(&s.send, MPI_STATUS_IGNORE);
-    if (!outputsNeedBeads(s)) std::vector<double>().swap(s.frame);
+    if (!outputsNeedBeads(w, s)) std::vector<double>().swap(s.frame);
+}
+
+// The frame of a slot as its outputs take it: its own beads while they are
+// kept, otherwise (no output writes them) the run state's tables.
+ringtools::FrameView frameOf(Slot& s) {
+    ringtools::FrameView view = runFrameView();
+    if (s.frame.empty()) return view;
+    FrameView tables;
+    viewFrame(s.frame, tables, s.sizes);
+    view.positions = tables.position;
+    view.centres = tables.centre;
+    view.ringSize = s.sizes.data();
+    view.box = ringtools::orthogonalBox(tables.length[0], tables.length[1], tables.length[2]);
+    return view;
 }
 
 // Takes every result that has arrived.
@@ -138,7 +154,7 @@ void receiveResults(Window& w) {
         if (!s || s->done || s->owner != status.MPI_SOURCE) continue;  // not one that was asked for
         s->result = std::move(result);
         --w.inFlight[static_cast<size_t>(status.MPI_SOURCE)];
-        finishSlot(*s);
+        finishSlot(w, *s);
     }
 }
 
@@ -204,12 +220,12 @@ void scanHere(Window& w, Slot& s, const ScanSettings& settings) {
     scanner.join();
     install(held);
     if (failure) std::rethrow_exception(failure);
-    finishSlot(s);
+    finishSlot(w, s);
 }
 
 // Writes the frames at the front of the window whose turn has come; false
 // when an output could not be written.
-bool writeInOrder(Window& w, LineFile& matrix, const ScanSettings& settings) {
+bool writeInOrder(Window& w, RunOutputs& outputs) {
     while (!w.slots.empty() && w.slots.front().done) {
         Slot& s = w.slots.front();
         if (!consoleWritten()) return false;
@@ -219,12 +235,7 @@ bool writeInOrder(Window& w, LineFile& matrix, const ScanSettings& settings) {
         w.malformed += s.in.malformed;
         if (s.in.state == Intake::staged) {
             // The frame's own coordinates, where its outputs write them.
-            const Tables held = current();
-            if (!s.frame.empty()) install(tablesOf(s.frame, s.sizes));
-            k = s.in.index;
-            const bool written = writeFrameOutputs(matrix, s.in, s.result, settings);
-            install(held);
-            if (!written) return false;
+            if (!writeFrameOutputs(outputs, frameOf(s), s.in, s.result)) return false;
         }
         showProgress(w.progress, s.in.index + 1);
         w.slots.pop_front();
@@ -254,7 +265,7 @@ void stopScanners(Window& w) {
 
 void releaseScanners() { tellScanners(Start()); }
 
-int distributeFrames(ringtools::FrameIntake& intake, LineFile& matrix, const ScanSettings& settings) {
+int distributeFrames(ringtools::FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings) {
     if (frameMessageSize() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         writeConsole("the frames of " + std::to_string(N) + " rings of " + std::to_string(Nbeads) +
                      " beads are too large to be sent between processes\n");
@@ -283,10 +294,11 @@ int distributeFrames(ringtools::FrameIntake& intake, LineFile& matrix, const Sca
     }
     w.readEnded = Kmax <= 0;
     w.modelLooked = settings.quiet;
+    w.dumpsBeads = ringtools::measuresBeads(outputs.measurements);
     w.progress = startProgress(Kmax, settings.quiet);
     for (;;) {
         receiveResults(w);
-        if (!writeInOrder(w, matrix, settings)) {
+        if (!writeInOrder(w, outputs)) {
             endProgress(w.progress);
             stopScanners(w);
             return ringtools::exitStatus::failed;
@@ -307,7 +319,7 @@ int distributeFrames(ringtools::FrameIntake& intake, LineFile& matrix, const Sca
     }
     endProgress(w.progress);
     stopScanners(w);
-    return finishRun(intake.source, settings, w.malformed);
+    return finishRun(intake.source, outputs, settings, w.malformed);
 }
 
 int serveFrames() {

@@ -9,7 +9,7 @@
 #include <mpi.h>
 
 #include "frame_intake.h"
-#include "line_file.h"
+#include "frame_loop.h"
 #include "pair_scan.h"
 
 // Frames handed to one scanning process at a time, at most: one under scan,
@@ -17,7 +17,7 @@
 constexpr int framesPerProcess = 2;
 
 // The walk over the frames in process 0 (runFrames hands over to it).
-int distributeFrames(ringtools::FrameIntake& intake, LineFile& matrix, const ScanSettings& settings);
+int distributeFrames(ringtools::FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings);
 
 // Process 0: tells the scanning processes that no frame will come (a run
 // refused or ended before its frames); nothing once they have been told.

@@ -10,6 +10,9 @@
 #include "tiles.h"
 #include "tree_stage.h"
 
+// Process-wide on purpose: tallies of every decision of every scan, atomic
+// so that scans on any threads may count at once, read by tests and
+// benchmarks only; nothing is decided from them.
 LinkCounters linkCounters;
 
 namespace {

@@ -31,6 +31,9 @@
 // vectors (tiles.h).
 
 namespace {
+// Process-wide, as the processor's features that it narrows are: the tests
+// and benchmarks set it before they scan, and scans only read it. Every
+// choice gives the same decisions.
 KernelChoice kernelChoice = KernelChoice::best;
 }
 

@@ -4,7 +4,9 @@
 
 #include "run_state.h"
 
-static double bnorm[3];
+// wedge's result: one per thread, so that threads never share it (each
+// call on a thread still overwrites that thread's).
+static thread_local double bnorm[3];
 
 double gaussSum(const double (*A)[3], int nA, const double (*B)[3], int nB) {
     if (nA <= 0 || nB <= 0) return 0;

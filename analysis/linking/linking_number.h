@@ -21,7 +21,8 @@ double gaussLnkNumb(const double (*first)[3], const double (*second)[3]);
 
 double dot(const double* a, const double* b);
 double norm(const double* a);
-// Cross product a x b into a static buffer; every call overwrites it.
+// Cross product a x b into a static buffer (one per thread); every call
+// overwrites it.
 double* wedge(const double* a, const double* b);
 double distance(const double* a, const double* b);
 // Distance from a to the second point (b[3], b[4], b[5]) of b.

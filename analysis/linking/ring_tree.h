@@ -41,11 +41,12 @@ struct RingTree {
     bool usable = false;
 };
 
-// The trees the scan keeps for a pair's rings, built on first use: tree(n)
-// gives ring n's (nullptr when it has none); `second`'s is that of the ring
+// The trees the scan keeps for a pair's rings, built on first use:
+// tree(owner, n) gives ring n's (nullptr when it has none); `second`'s is that of the ring
 // whose image the pair takes (image = ring - shift).
 struct PairTrees {
-    const RingTree* (*tree)(int ring);
+    const RingTree* (*tree)(void* owner, int ring);
+    void* owner;
     int first, second;
     double shift[3];
 };

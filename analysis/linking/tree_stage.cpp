@@ -40,6 +40,8 @@
 
 namespace {
 
+// Process-wide, as the kernel choice is (link_kernels.cpp): the tests and
+// benchmarks set it before they scan, and scans only read it.
 TreeStageMode mode = TreeStageMode::automatic;
 
 constexpr double treeBudget = 5.9;
@@ -137,6 +139,8 @@ void mergeDirect(PairWork& w) {
 // The stage's work for budget: false when it does not fit or the far bounds
 // cannot be brought within the budget.
 bool plan(PairWork& w, double budget) {
+    // Scratch of the sweep, one per thread (a scan's threads each plan
+    // pairs of their own); nothing of it outlives the call.
     thread_local std::vector<Pending> stack;
     if (stack.capacity() < 1024) stack.reserve(1024);
     const TreeNode& A = w.treeA->nodes[0];
@@ -208,8 +212,8 @@ void assignTiles(PairWork& w) {
 // False when the scan's rings have no trees.
 bool useTrees(PairWork& w, const PairTrees* trees) {
     if (trees) {
-        w.treeA = trees->tree(trees->first);
-        w.treeB = trees->tree(trees->second);
+        w.treeA = trees->tree(trees->owner, trees->first);
+        w.treeB = trees->tree(trees->owner, trees->second);
         for (int c = 0; c < 3; ++c) w.treeShift[c] = trees->shift[c];
         return w.treeA && w.treeB;
     }

@@ -5,7 +5,8 @@
 #include "console.h"
 #include "line_file.h"
 #include "ring_map.h"
-#include "run_state.h"
+
+namespace ringtools {
 
 namespace {
 
@@ -33,7 +34,7 @@ std::string clusterDumpName(const std::string& stem, int64_t step) {
     return stem.substr(0, star) + number + stem.substr(star + 1);
 }
 
-bool writeClusterDump(const std::string& name, int64_t step, const double low[3], const double high[3],
+bool writeClusterDump(const std::string& name, const FrameView& frame, const FrameStamp& stamp,
                       const LinkNetwork& network, EndingWatch* guard) {
     LineFile file;
     if (!startWholeFile(file, name, guard)) {
@@ -41,32 +42,37 @@ bool writeClusterDump(const std::string& name, int64_t step, const double low[3]
         return false;
     }
     int64_t atoms = 0;
-    for (int n = 0; n < N; ++n) atoms += ringSize[n];
+    const int rings = frame.ringCount;
+    for (int n = 0; n < rings; ++n) atoms += frame.ringSize[n];
     std::string& out = file.pending;
     out = "ITEM: TIMESTEP\n";
-    appendInteger(out, step);
+    appendInteger(out, stamp.step);
     out += "\nITEM: NUMBER OF ATOMS\n";
     appendInteger(out, atoms);
     out += "\nITEM: BOX BOUNDS pp pp pp\n";
     for (int c = 0; c < 3; ++c) {
-        appendExact(out, low[c]);
+        appendExact(out, stamp.low[c]);
         out += ' ';
-        appendExact(out, high[c]);
+        appendExact(out, stamp.high[c]);
         out += '\n';
     }
     out += "ITEM: ATOMS id mol type xu yu zu c_cluster\n";
-    const double box[3] = {Lx, Ly, Lz};
+    // Whole periods of the (orthogonal) box. Along an axis that does not
+    // repeat no ring is moved, its offsets are zeros, and the edge as given
+    // (0 in the run's tables) makes the same signed zero of each.
+    const double box[3] = {frame.box.cell[0][0], frame.box.cell[1][1], frame.box.cell[2][2]};
     bool written = true;
-    for (int n = 0; n < N && written; ++n) {
+    for (int n = 0; n < rings && written; ++n) {
         const size_t r = static_cast<size_t>(n);
         const double shift[3] = {network.offset[3 * r] * box[0], network.offset[3 * r + 1] * box[1],
                                  network.offset[3 * r + 2] * box[2]};
         std::string tail = " ";
         appendInteger(tail, network.cluster[r]);
         tail += '\n';
-        const double (*beads)[3] = ringBeads(n);
-        for (int j = 0; j < ringSize[n]; ++j) {
-            appendInteger(out, atomOfSlot(static_cast<int64_t>(n) * Nbeads + j));
+        const double (*beads)[3] = ringBeads(frame, n);
+        const int64_t start = ringStart(frame, n);
+        for (int j = 0; j < frame.ringSize[n]; ++j) {
+            appendInteger(out, ::atomOfSlot(start + j));
             out += ' ';
             appendInteger(out, static_cast<int64_t>(n) + 1);
             out += " 1";
@@ -85,3 +91,5 @@ bool writeClusterDump(const std::string& name, int64_t step, const double low[3]
     writeConsole("cannot write " + name + ": " + file.error + "; the dump is removed\n");
     return false;
 }
+
+}  // namespace ringtools

@@ -6,19 +6,27 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/frame.h"
+#include "frame_stamp.h"
 #include "line_file.h"
 #include "link_network.h"
+
+namespace ringtools {
 
 // The file of a frame at step: stem with its first '*' replaced by the
 // step, as LAMMPS names its dumps, or else stem followed by the step.
 std::string clusterDumpName(const std::string& stem, int64_t step);
 
-// Writes the rings of the current frame to name: atom i * Nbeads + j + 1 of
-// molecule i + 1 (type 1) at its unwrapped position moved by the ring's
-// offset in network, c_cluster the ring's component (0: unlinked). The box
-// is [low, high]. Written under a temporary name and renamed into place
+// Writes the rings of frame to name, at the TIMESTEP of stamp: bead j of
+// ring i as the atom of its row in the reader's ring map (ring_map.h: the
+// rows of the frame are the slots of the run's tables), of molecule i + 1
+// (type 1), at its unwrapped position moved by the ring's offset in network
+// (whole periods of the frame's box), c_cluster the ring's component (0:
+// unlinked). The box is the stamp's [low, high]. Written under a temporary name and renamed into place
 // (line_file.h), holding guard's lock as it goes. False, with a console
 // line, when the file cannot be created or written whole (a part written
 // is removed).
-bool writeClusterDump(const std::string& name, int64_t step, const double low[3], const double high[3],
+bool writeClusterDump(const std::string& name, const FrameView& frame, const FrameStamp& stamp,
                       const LinkNetwork& network, EndingWatch* guard);
+
+}  // namespace ringtools

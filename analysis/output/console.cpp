@@ -34,7 +34,9 @@ ssize_t sinkWrite(void* cookie, const char* data, size_t size) {
 }
 
 // Set up once, by takeConsole, and kept to the end of the process (the
-// stream is flushed at exit, after every static object is gone).
+// stream is flushed at exit, after every static object is gone). State of
+// the process on purpose: standard output is one per process, and the
+// reason of its first failed write belongs with it, not with any run.
 ConsoleSink* sink = nullptr;
 
 }  // namespace

@@ -1,15 +1,21 @@
-// The one place where a frame's pair decisions become the run's outputs:
-// the pair count of the run state (TotalLinking), the console lines of the
-// scan and, in the first frame, the linked-pair snapshots.
+// The one place where a frame's pair decisions become the run's console
+// lines and, in the first frame, the linked-pair snapshots.
 #pragma once
 
+#include "frame/frame.h"
 #include "frame_result.h"
+#include "frame_stamp.h"
+#include "snapshot_writer.h"
 
-// Sets TotalLinking from result, prints one "Ring n .. " line per ring and,
-// while k is 0,
-// writes the snapshot of each linked pair right after its first ring's line
-// (under guard, ending_signals.h);
-// then the per-frame line "time t= k -> Nlinking = count". Snapshots that
-// cannot be created are one line on standard error, unless quiet.
-struct EndingWatch;
-void reportFrame(const FrameResult& result, bool quiet, EndingWatch* guard);
+namespace ringtools {
+
+// Prints one "Ring n .. " line per ring of the frame and, for the frame of
+// index 0, writes the snapshot of each linked pair right after its first
+// ring's line; then the per-frame line "time t= index -> Nlinking = count".
+// Snapshots that cannot be created are one line on standard error, unless
+// the writer is quiet. Returns the count: the pairs counted (n < m, the
+// first translate linked by the criterion on the Gauss sum).
+double reportFrame(const FrameView& frame, const FrameStamp& stamp, const FrameResult& result,
+                   SnapshotWriter& snapshots);
+
+}  // namespace ringtools

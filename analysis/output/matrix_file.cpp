@@ -1,9 +1,8 @@
 #include "matrix_file.h"
 
 #include "console.h"
-#include "run_state.h"
 
-MatrixLines matrixLines = MatrixLines::full;
+namespace ringtools {
 
 namespace {
 
@@ -14,31 +13,34 @@ bool writeFailed(const LineFile& matrix) {
 
 }  // namespace
 
-bool openMatrixFile(LineFile& matrix, const std::string& dataout) {
-    if (matrixLines == MatrixLines::none) return true;
+bool openMatrixFile(MatrixWriter& writer, const std::string& dataout) {
+    if (writer.lines == MatrixLines::none) return true;
     const std::string name = "LinkingMatrix_" + dataout;
-    if (!openLineFile(matrix, name)) {
-        writeConsole("cannot create " + name + ": " + matrix.error + "\n");
+    if (!openLineFile(writer.file, name)) {
+        writeConsole("cannot create " + name + ": " + writer.file.error + "\n");
         return false;
     }
     return true;
 }
 
-bool startMatrixFile(LineFile& matrix) {
-    if (matrixLines == MatrixLines::none) return true;
+bool startMatrixFile(MatrixWriter& writer) {
+    if (writer.lines == MatrixLines::none) return true;
+    LineFile& matrix = writer.file;
     if (!startLineFile(matrix)) return writeFailed(matrix);
     matrix.pending = "#time n m lk\n";
     return writeLines(matrix) || writeFailed(matrix);
 }
 
-bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber, const FrameResult& result) {
-    if (matrixLines == MatrixLines::none) return true;
+bool writeMatrixFrame(const FrameView& frame, const FrameStamp& stamp, const FrameResult& result,
+                      MatrixWriter& writer) {
+    if (writer.lines == MatrixLines::none) return true;
+    LineFile& matrix = writer.file;
     std::string& out = matrix.pending;
     size_t next = 0;  // the linked pairs come in the order of the lines
     std::string prefix;
-    appendInteger(prefix, frameNumber);
+    appendInteger(prefix, stamp.frame);
     prefix += ' ';
-    if (matrixLines == MatrixLines::linked) {
+    if (writer.lines == MatrixLines::linked) {
         for (const LinkedPair& p : result.linked) {
             if (!p.counted) continue;  // a further translate, or a ring with itself
             out += prefix;
@@ -50,8 +52,9 @@ bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber, const FrameResult& 
         }
         return writeLines(matrix) || writeFailed(matrix);
     }
-    for (int n = 0; n < N; ++n) {
-        for (int m = 0; m < N; ++m) {
+    const int rings = frame.ringCount;
+    for (int n = 0; n < rings; ++n) {
+        for (int m = 0; m < rings; ++m) {
             out += prefix;
             appendInteger(out, n);
             out += ' ';
@@ -67,3 +70,5 @@ bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber, const FrameResult& 
     }
     return writeLines(matrix) || writeFailed(matrix);
 }
+
+}  // namespace ringtools

@@ -6,22 +6,35 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/frame.h"
 #include "frame_result.h"
+#include "frame_stamp.h"
 #include "line_file.h"
 
 // Which lines of a frame the file takes (--matrix): all N x N, only those
 // whose flag is 1, or none, and then no file is created.
 enum class MatrixLines { full, linked, none };
-extern MatrixLines matrixLines;
+
+namespace ringtools {
+
+// The matrix file of a run: which lines it takes and the file itself.
+struct MatrixWriter {
+    MatrixLines lines = MatrixLines::full;
+    LineFile file;
+};
 
 // Opens (or creates) the file, leaving what it holds; false, with a console
 // line, when it cannot be. Nothing at all for MatrixLines::none.
-bool openMatrixFile(LineFile& matrix, const std::string& dataout);
+bool openMatrixFile(MatrixWriter& matrix, const std::string& dataout);
 // Empties it and writes its header, once every output is open; false, with
 // a console line, when it cannot be written.
-bool startMatrixFile(LineFile& matrix);
+bool startMatrixFile(MatrixWriter& matrix);
 
-// Appends the frame's N x N lines, flag 1 for the linked pairs of result
-// (n < m), or the lines of the linked pairs alone, in blocks of whole lines;
-// false, with a console line, when the disk does not take them.
-bool writeMatrixFrame(LineFile& matrix, int64_t frameNumber, const FrameResult& result);
+// Appends the N x N lines of the frame's N rings, flag 1 for the linked
+// pairs of result (n < m), or the lines of the linked pairs alone, in blocks
+// of whole lines, each starting with the frame number of stamp; false, with
+// a console line, when the disk does not take them.
+bool writeMatrixFrame(const FrameView& frame, const FrameStamp& stamp, const FrameResult& result,
+                      MatrixWriter& matrix);
+
+}  // namespace ringtools

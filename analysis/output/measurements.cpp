@@ -1,41 +1,26 @@
 #include "measurements.h"
 
 #include <iostream>
-#include <set>
-#include <vector>
+#include <mutex>
 
 #include "cluster_dump.h"
 #include "console.h"
 #include "ending_signals.h"
-#include "line_file.h"
-#include "link_history.h"
-#include "link_network.h"
-#include "link_record.h"
-#include "run_state.h"
 
-MeasureFiles measureFiles;
+namespace ringtools {
 
 namespace {
-
-LineFile pairsFile, networkFile, valenceFile, eventsFile, lifetimesFile;
-std::vector<Link> listed, links;
-// Over the frames measured: translates where the Gauss sum's criterion and
-// the exact linking number disagree, translates of touching polygons.
-int64_t framesMeasured = 0, disagreeTotal = 0, touchingTotal = 0;
-LinkNetwork network;
-LinkHistory history;
-std::set<int64_t> dumpedSteps;
-EndingWatch* guard = nullptr;
 
 const char* const lifetimesHeader =
     "#n m lk tx ty tz first_frame first_step last_frame last_step frames at_start at_end\n";
 
 // The lifetimes as far as the run got, when a signal ends it (called with
 // the guard's lock held, so no frame is under way in the history).
-void lastLifetimes() {
-    if (measureFiles.lifetimes.empty() || lifetimesFile.fd < 0) return;
-    lifetimesFile.pending = lifetimesHeader;
-    writeLifetimes(history, lifetimesFile);
+void lastLifetimes(void* of) {
+    Measurements& m = *static_cast<Measurements*>(of);
+    if (m.files.lifetimes.empty() || m.lifetimesFile.fd < 0) return;
+    m.lifetimesFile.pending = lifetimesHeader;
+    writeLifetimes(m.history, m.lifetimesFile);
 }
 
 bool failed(const LineFile& f) {
@@ -67,8 +52,9 @@ std::string framePrefix(const FrameStamp& stamp) {
     return s;
 }
 
-bool writePairs(const std::string& prefix) {
-    for (const Link& l : listed) {
+bool writePairs(const std::string& prefix, Measurements& m) {
+    LineFile& pairsFile = m.pairsFile;
+    for (const Link& l : m.listed) {
         pairsFile.pending += prefix;
         appendLink(pairsFile.pending, l);
         pairsFile.pending += l.touching ? " 1\n" : " 0\n";
@@ -77,8 +63,9 @@ bool writePairs(const std::string& prefix) {
     return writeLines(pairsFile) || failed(pairsFile);
 }
 
-bool writeNetwork(const std::string& prefix, const FrameResult& result, int64_t disagree) {
-    const NetworkSummary& s = network.summary;
+bool writeNetwork(const std::string& prefix, const FrameResult& result, int64_t disagree, Measurements& m) {
+    LineFile& networkFile = m.networkFile;
+    const NetworkSummary& s = m.network.summary;
     std::string& out = networkFile.pending;
     out += prefix;
     for (const int64_t v : {s.linkedPairs, s.linkedRings}) {
@@ -103,7 +90,9 @@ bool writeNetwork(const std::string& prefix, const FrameResult& result, int64_t 
     return writeLines(networkFile) || failed(networkFile);
 }
 
-bool writeValence(const std::string& prefix) {
+bool writeValence(const std::string& prefix, Measurements& m) {
+    LineFile& valenceFile = m.valenceFile;
+    const LinkNetwork& network = m.network;
     for (size_t v = 0; v < network.valenceCounts.size(); ++v) {
         valenceFile.pending += prefix;
         appendInteger(valenceFile.pending, static_cast<int64_t>(v));
@@ -114,93 +103,102 @@ bool writeValence(const std::string& prefix) {
     return writeLines(valenceFile) || failed(valenceFile);
 }
 
-bool writeDump(const FrameStamp& stamp) {
-    std::string name = clusterDumpName(measureFiles.clusters, stamp.step);
+bool writeDump(const FrameView& frame, const FrameStamp& stamp, Measurements& m) {
+    std::string name = clusterDumpName(m.files.clusters, stamp.step);
     // A step seen before (reset_timestep) must not overwrite that frame's dump.
-    if (!dumpedSteps.insert(stamp.step).second) name += "-frame" + std::to_string(stamp.frame);
-    return writeClusterDump(name, stamp.step, stamp.low, stamp.high, network, guard);
+    if (!m.dumpedSteps.insert(stamp.step).second) name += "-frame" + std::to_string(stamp.frame);
+    return writeClusterDump(name, frame, stamp, m.network, m.guard);
 }
 
 }  // namespace
 
-bool openMeasurements() {
-    const MeasureFiles& m = measureFiles;
-    history = LinkHistory();
-    history.keepFinished = !m.lifetimes.empty();  // events alone need the links of the last frame only
-    dumpedSteps.clear();
-    framesMeasured = disagreeTotal = touchingTotal = 0;
-    if (open(pairsFile, m.pairs) && open(networkFile, m.network) && open(valenceFile, m.valence) &&
-        open(eventsFile, m.events) && open(lifetimesFile, m.lifetimes))
+bool openMeasurements(Measurements& m) {
+    const MeasureFiles& f = m.files;
+    m.history = LinkHistory();
+    m.history.keepFinished = !f.lifetimes.empty();  // events alone need the links of the last frame only
+    m.dumpedSteps.clear();
+    m.framesMeasured = m.disagreeTotal = m.touchingTotal = 0;
+    if (open(m.pairsFile, f.pairs) && open(m.networkFile, f.network) && open(m.valenceFile, f.valence) &&
+        open(m.eventsFile, f.events) && open(m.lifetimesFile, f.lifetimes))
         return true;
-    abandonMeasurements();
+    abandonMeasurements(m);
     return false;
 }
 
-void abandonMeasurements() {
-    for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) abandonLineFile(*f);
+void abandonMeasurements(Measurements& m) {
+    for (LineFile* f : {&m.pairsFile, &m.networkFile, &m.valenceFile, &m.eventsFile, &m.lifetimesFile})
+        abandonLineFile(*f);
 }
 
-void guardMeasurements(EndingWatch* watch) {
-    guard = watch;
-    for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) f->guard = watch;
-    if (watch) watch->lastWords = lastLifetimes;
+void guardMeasurements(Measurements& m, EndingWatch* watch) {
+    m.guard = watch;
+    for (LineFile* f : {&m.pairsFile, &m.networkFile, &m.valenceFile, &m.eventsFile, &m.lifetimesFile})
+        f->guard = watch;
+    if (!watch) return;
+    // The signal's thread writes the lifetimes of this run: it is handed the
+    // value, which outlives the watch.
+    watch->lastWords = lastLifetimes;
+    watch->lastWordsOf = &m;
 }
 
-bool startMeasurements() {
-    const MeasureFiles& m = measureFiles;
-    return start(pairsFile, m.pairs, "#frame step n m lk tx ty tz touching\n") &&
-           start(networkFile, m.network,
+bool startMeasurements(Measurements& m) {
+    const MeasureFiles& f = m.files;
+    return start(m.pairsFile, f.pairs, "#frame step n m lk tx ty tz touching\n") &&
+           start(m.networkFile, f.network,
                  "#frame step linked_pairs linked_rings mean_valence max_valence clusters largest_cluster "
                  "percolation image_pairs images_unchecked lk_disagree\n") &&
-           start(valenceFile, m.valence, "#frame step valence rings\n") &&
-           start(eventsFile, m.events, "#frame step n m lk tx ty tz event\n") &&
-           start(lifetimesFile, m.lifetimes, "");  // written when the run ends
+           start(m.valenceFile, f.valence, "#frame step valence rings\n") &&
+           start(m.eventsFile, f.events, "#frame step n m lk tx ty tz event\n") &&
+           start(m.lifetimesFile, f.lifetimes, "");  // written when the run ends
 }
 
-bool measureFrame(const FrameStamp& stamp, const FrameResult& result) {
-    const MeasureFiles& m = measureFiles;
-    const bool graph = !m.network.empty() || !m.valence.empty() || !m.clusters.empty();
-    const bool tracked = !m.events.empty() || !m.lifetimes.empty();
-    if (m.pairs.empty() && !graph && !tracked) return true;
-    linksOfFrame(result, listed, links);
+bool measureFrame(const FrameView& frame, const FrameStamp& stamp, const FrameResult& result, Measurements& m) {
+    const MeasureFiles& f = m.files;
+    const bool graph = !f.network.empty() || !f.valence.empty() || !f.clusters.empty();
+    const bool tracked = !f.events.empty() || !f.lifetimes.empty();
+    if (f.pairs.empty() && !graph && !tracked) return true;
+    linksOfFrame(result, m.listed, m.links);
     int64_t disagree = 0;
     for (const LinkedPair& p : result.linked) {
         disagree += linksDisagree(p);
-        touchingTotal += p.touching;
+        m.touchingTotal += p.touching;
     }
-    disagreeTotal += disagree;
-    ++framesMeasured;
+    m.disagreeTotal += disagree;
+    ++m.framesMeasured;
     const std::string prefix = framePrefix(stamp);
-    if (!m.pairs.empty() && !writePairs(prefix)) return false;
-    if (graph) analyseNetwork(N, links, network);
-    if (!m.network.empty() && !writeNetwork(prefix, result, disagree)) return false;
-    if (!m.valence.empty() && !writeValence(prefix)) return false;
+    if (!f.pairs.empty() && !writePairs(prefix, m)) return false;
+    if (graph) analyseNetwork(frame.ringCount, m.links, m.network);
+    if (!f.network.empty() && !writeNetwork(prefix, result, disagree, m)) return false;
+    if (!f.valence.empty() && !writeValence(prefix, m)) return false;
     if (tracked) {
         std::unique_lock<std::recursive_mutex> held;
-        if (guard) held = std::unique_lock<std::recursive_mutex>(guard->lock);
-        advanceHistory(history, stamp.frame, stamp.step, links, eventsFile.pending);
-        if (m.events.empty()) eventsFile.pending.clear();
-        else if (!writeLines(eventsFile)) return failed(eventsFile);
+        if (m.guard) held = std::unique_lock<std::recursive_mutex>(m.guard->lock);
+        advanceHistory(m.history, stamp.frame, stamp.step, m.links, m.eventsFile.pending);
+        if (f.events.empty()) m.eventsFile.pending.clear();
+        else if (!writeLines(m.eventsFile)) return failed(m.eventsFile);
     }
-    return m.clusters.empty() || writeDump(stamp);
+    return f.clusters.empty() || writeDump(frame, stamp, m);
 }
 
-bool finishMeasurements() {
+bool finishMeasurements(Measurements& m) {
     bool written = true;
     std::unique_lock<std::recursive_mutex> held;
-    if (guard) held = std::unique_lock<std::recursive_mutex>(guard->lock);
-    if (!measureFiles.lifetimes.empty()) {
-        lifetimesFile.pending = lifetimesHeader;
-        written = writeLifetimes(history, lifetimesFile) || failed(lifetimesFile);
+    if (m.guard) held = std::unique_lock<std::recursive_mutex>(m.guard->lock);
+    if (!m.files.lifetimes.empty()) {
+        m.lifetimesFile.pending = lifetimesHeader;
+        written = writeLifetimes(m.history, m.lifetimesFile) || failed(m.lifetimesFile);
     }
-    for (LineFile* f : {&pairsFile, &networkFile, &valenceFile, &eventsFile, &lifetimesFile}) closeLineFile(*f);
+    for (LineFile* f : {&m.pairsFile, &m.networkFile, &m.valenceFile, &m.eventsFile, &m.lifetimesFile})
+        closeLineFile(*f);
     // Where the two quantities part, the user is told (the console and the
     // matrix keep the criterion, the physics files the exact number).
-    if (disagreeTotal > 0 || touchingTotal > 0)
-        std::cerr << "catenscan: over " << framesMeasured << " frames, " << disagreeTotal
+    if (m.disagreeTotal > 0 || m.touchingTotal > 0)
+        std::cerr << "catenscan: over " << m.framesMeasured << " frames, " << m.disagreeTotal
                   << " pairs linked by the discrete Gauss sum's criterion (matrix, console, snapshots) and not by "
                      "the exact linking number of the polygons (physics outputs), or the other way round; "
-                  << touchingTotal << " pairs of touching polygons (linking number undefined: lk nan, no link)"
+                  << m.touchingTotal << " pairs of touching polygons (linking number undefined: lk nan, no link)"
                   << std::endl;
     return written;
 }
+
+}  // namespace ringtools

@@ -7,44 +7,69 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "frame/frame.h"
 #include "frame_result.h"
+#include "frame_stamp.h"
+#include "line_file.h"
+#include "link_history.h"
+#include "link_network.h"
+#include "link_record.h"
+
+struct EndingWatch;
 
 // The file names given on the command line (empty: not written); clusters
 // is a stem (clusterDumpName).
 struct MeasureFiles {
     std::string pairs, network, valence, events, lifetimes, clusters;
 };
-extern MeasureFiles measureFiles;
 
-// What the outputs need of a frame besides its result: frame number, the
-// TIMESTEP it carries, its box bounds.
-struct FrameStamp {
-    int64_t frame = 0, step = 0;
-    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+namespace ringtools {
+
+// The physics outputs of one run: set files, then open and start them; the
+// rest is what the frames leave for those that follow (the link history,
+// the dumps' steps) and for the end of the run (the counts of the warning).
+struct Measurements {
+    MeasureFiles files;
+    LineFile pairsFile, networkFile, valenceFile, eventsFile, lifetimesFile;
+    std::vector<Link> listed, links;  // of the frame being written
+    LinkNetwork network;              // of the frame being written
+    LinkHistory history;
+    std::set<int64_t> dumpedSteps;
+    // Over the frames measured: translates where the Gauss sum's criterion
+    // and the exact linking number disagree, translates of touching polygons.
+    int64_t framesMeasured = 0, disagreeTotal = 0, touchingTotal = 0;
+    EndingWatch* guard = nullptr;
 };
+
+// Whether a frame's outputs write its beads (the cluster dumps).
+inline bool measuresBeads(const Measurements& m) { return !m.files.clusters.empty(); }
 
 // Opens the files asked for (every file but the dumps), creating those that
 // are not there and changing none. False, with a console line, when one
 // cannot be opened; then every file it created is removed again.
-bool openMeasurements();
+bool openMeasurements(Measurements& m);
 // Closes them, removing those that openMeasurements created.
-void abandonMeasurements();
+void abandonMeasurements(Measurements& m);
 // Empties them and writes their headers, once every output is open. False,
 // with a console line, when one cannot be written.
-bool startMeasurements();
+bool startMeasurements(Measurements& m);
 
 // From here on the files and dumps are written under watch (null: no more),
-// whose last words are the lifetimes as far as the run got.
-struct EndingWatch;
-void guardMeasurements(EndingWatch* watch);
+// whose last words are the lifetimes as far as the run got: the watch keeps
+// a pointer to m, which must outlive it.
+void guardMeasurements(Measurements& m, EndingWatch* watch);
 
 // The lines (and dump) of one processed frame, written before it returns.
 // False, with a console line, when a file does not take them: what is on
 // disk is complete lines only.
-bool measureFrame(const FrameStamp& stamp, const FrameResult& result);
+bool measureFrame(const FrameView& frame, const FrameStamp& stamp, const FrameResult& result, Measurements& m);
 
 // Writes the lifetimes and closes the files; false, with a console line,
 // when the lifetimes cannot be written.
-bool finishMeasurements();
+bool finishMeasurements(Measurements& m);
+
+}  // namespace ringtools

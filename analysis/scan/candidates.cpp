@@ -13,8 +13,8 @@
 #include "exact_linking.h"
 #include "periodic_image.h"
 #include "ring_grid.h"
-#include "run_state.h"
 #include "tree_stage.h"
+#include "workspace.h"
 
 // Why the translates taken with every image are all that can link.
 //
@@ -43,52 +43,43 @@
 
 namespace {
 
-// A ring tree costs about as much as two million terms of the tile kernel
-// for a ring of 2000 beads (1 ms): a ring's is built by the first pair that
-// asks for it in the frame (under the ring's lock), so frames whose pairs
-// all overlap or lie far apart build none.
-std::vector<RingTree> ringTrees;
-std::unique_ptr<std::atomic<bool>[]> treeBuilt;
-std::unique_ptr<std::mutex[]> treeLocks;
-size_t treeSlots = 0;
-
-const RingTree* frameTree(int n) {
-    if (!treeBuilt[n].load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> held(treeLocks[n]);
-        if (!treeBuilt[n].load(std::memory_order_relaxed)) {
-            ringTrees[n].usable = false;
+// Ring n's tree in the frame under scan of the workspace at owner.
+const RingTree* frameTree(void* owner, int n) {
+    ringtools::Workspace& w = *static_cast<ringtools::Workspace*>(owner);
+    FrameTrees& t = w.trees;
+    if (!t.built[n].load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> held(t.locks[n]);
+        if (!t.built[n].load(std::memory_order_relaxed)) {
+            t.trees[n].usable = false;
             // The tree's memory is taken on first use; without it the ring's
             // pairs go to the tiles.
+            const int beads = w.frame.ringSize[n];
             try {
-                if (treeWanted(ringSize[n])) buildRingTree(ringBeads(n), ringSize[n], ringTrees[n]);
+                if (treeWanted(beads)) buildRingTree(ringtools::ringBeads(w.frame, n), beads, t.trees[n]);
             } catch (const std::bad_alloc&) {
-                ringTrees[n].usable = false;
+                t.trees[n].usable = false;
             }
-            treeBuilt[n].store(true, std::memory_order_release);
+            t.built[n].store(true, std::memory_order_release);
         }
     }
-    return ringTrees[n].usable ? &ringTrees[n] : nullptr;
+    return t.trees[n].usable ? &t.trees[n] : nullptr;
 }
 
-std::vector<double> translates;  // of the pair under way, three per translate
-
-bool known(int n) {
-    const double r = ringGrid.reach[n];
-    return ringGrid.measured && r >= 0 && r < std::numeric_limits<double>::infinity();
+bool known(const ringtools::Workspace& w, int n) {
+    const double r = w.grid.reach[n];
+    return w.grid.measured && r >= 0 && r < std::numeric_limits<double>::infinity();
 }
 
-PairCandidate nearestCandidate(int n, int m) {
-    const double box[3] = {Lx, Ly, Lz};
+PairCandidate nearestCandidate(const ringtools::Workspace& w, int n, int m) {
     PairCandidate p{n, m, {0, 0, 0}, {0, 0, 0}};
-    nearestImage(COMRing[n], COMRing[m], box, p.counts, p.shift);
+    nearestImage(w.frame.centres[n], w.frame.centres[m], w.box, p.counts, p.shift);
     return p;
 }
 
 // The candidate of translate t (three whole numbers) of ring m; the nearest
 // image's own counts where t is the nearest image, so that its numbers are
 // those of the scan at the nearest image, bit for bit.
-PairCandidate translateCandidate(int n, int m, const double* t, const PairCandidate& nearest) {
-    const double box[3] = {Lx, Ly, Lz};
+PairCandidate translateCandidate(const double* box, int n, int m, const double* t, const PairCandidate& nearest) {
     if (n != m && t[0] == -nearest.counts[0] && t[1] == -nearest.counts[1] && t[2] == -nearest.counts[2])
         return nearest;
     PairCandidate p{n, m, {0, 0, 0}, {0, 0, 0}};
@@ -111,18 +102,18 @@ bool otherImages(int n, int m, const std::vector<double>& list, const PairCandid
 
 }  // namespace
 
-void prepareCandidates() {
-    const size_t rings = N > 0 ? static_cast<size_t>(N) : 0;
-    ringExtents.resize(rings);
-    ringTrees.resize(rings);
-    if (treeSlots != rings) {
-        treeBuilt.reset(new std::atomic<bool>[rings]);
-        treeLocks.reset(new std::mutex[rings]);
-        treeSlots = rings;
+void prepareCandidates(ringtools::Workspace& w, size_t rings) {
+    w.extents.resize(rings);
+    FrameTrees& t = w.trees;
+    t.trees.resize(rings);
+    if (t.slots != rings || !t.built) {
+        t.built.reset(new std::atomic<bool>[rings]);
+        t.locks.reset(new std::mutex[rings]);
+        t.slots = rings;
     }
-    for (size_t n = 0; n < rings; ++n) treeBuilt[n] = false;
-    prepareRingGrid();
-    translates.reserve(3 * 64);
+    for (size_t n = 0; n < rings; ++n) t.built[n] = false;
+    prepareRingGrid(w.grid, w.gridScratch, rings);
+    w.translates.reserve(3 * 64);
 }
 
 namespace {
@@ -134,9 +125,9 @@ namespace {
 // by T box lengths lies (q_m - q_n) + t' |L| from ring n along each periodic
 // axis, with t' = sign(L) T + j_m - j_n.
 template <class Visit>
-bool walkTranslates(int n, int m, Visit visit) {
-    const RingGrid& g = ringGrid;
-    const double box[3] = {Lx, Ly, Lz};
+bool walkTranslates(const ringtools::Workspace& w, int n, int m, Visit visit) {
+    const RingGrid& g = w.grid;
+    const double* box = w.box;
     const double R = (g.reach[n] + g.reach[m]) * (1 + 0x1p-29) + g.slack;
     const double wide = R * (1 + 0x1p-20);  // for the ranges: more than their rounding
     double d[3], lo[3], hi[3], offset[3], sign[3], count = 1;
@@ -179,13 +170,14 @@ bool walkTranslates(int n, int m, Visit visit) {
 
 // Where the chunks of ring n start in cursor.chunks, measured on first use
 // in the frame (fine chunks: indices from there).
-size_t chunksOf(CandidateCursor& cursor, int n) {
-    if (cursor.chunkStart.size() != static_cast<size_t>(N)) {
-        cursor.chunkStart.assign(static_cast<size_t>(N), -1);
+size_t chunksOf(const ringtools::Workspace& w, CandidateCursor& cursor, int n) {
+    const size_t rings = static_cast<size_t>(w.frame.ringCount);
+    if (cursor.chunkStart.size() != rings) {
+        cursor.chunkStart.assign(rings, -1);
         cursor.chunks.clear();
     }
     if (cursor.chunkStart[n] < 0) {
-        measureChunks(ringBeads(n), ringSize[n], cursor.measured);
+        measureChunks(ringtools::ringBeads(w.frame, n), w.frame.ringSize[n], cursor.measured);
         cursor.chunkStart[n] = static_cast<int>(cursor.chunks.size());
         cursor.chunks.insert(cursor.chunks.end(), cursor.measured.begin(), cursor.measured.end());
     }
@@ -203,11 +195,14 @@ struct OtherTranslates {
 // cheap bounds prove every one of them unlinked. The extents and the gap
 // first, for all of them (most pairs that are not proved have a translate
 // that overlaps); then the chunk bound for those that a plane separates.
-OtherTranslates otherTranslates(CandidateCursor& cursor, int n, int m, const double* nearest) {
+OtherTranslates otherTranslates(const ringtools::Workspace& w, CandidateCursor& cursor, int n, int m,
+                                const double* nearest) {
     OtherTranslates o;
-    const double box[3] = {Lx, Ly, Lz};
+    const double* box = w.box;
+    const int32_t* ringSize = w.frame.ringSize;
+    const std::vector<RingExtent>& ringExtents = w.extents;
     cursor.separated.clear();
-    const bool listed = walkTranslates(n, m, [&](const double* t) {
+    const bool listed = walkTranslates(w, n, m, [&](const double* t) {
         if (n != m && t[0] == nearest[0] && t[1] == nearest[1] && t[2] == nearest[2]) return true;
         o.any = true;
         PairCandidate c{n, m, {0, 0, 0}, {0, 0, 0}};
@@ -216,7 +211,7 @@ OtherTranslates otherTranslates(CandidateCursor& cursor, int n, int m, const dou
             c.shift[a] = c.counts[a] * box[a];
         }
         RingExtent moved;
-        movedExtent(c, moved);
+        movedExtent(w, c, moved);
         double gap = 0;
         const ImageProof proof = quickProof(ringExtents[n], moved, ringSize[n], ringSize[m], gap);
         if (proof == ImageProof::open) {
@@ -236,14 +231,14 @@ OtherTranslates otherTranslates(CandidateCursor& cursor, int n, int m, const dou
         return o;
     }
     for (size_t i = 0; i < cursor.separated.size() && !o.unchecked; ++i) {
-        chunksOf(cursor, n);
-        const size_t atM = chunksOf(cursor, m), atN = chunksOf(cursor, n);  // no more measuring: stable
+        chunksOf(w, cursor, n);
+        const size_t atM = chunksOf(w, cursor, m), atN = chunksOf(w, cursor, n);  // no more measuring: stable
         const SegmentChunk *kn = &cursor.chunks[atN], *km = &cursor.chunks[atM];
         const int chunksN = std::min(chunksPerRing, ringSize[n]), chunksM = std::min(chunksPerRing, ringSize[m]);
         const double* s = cursor.separated[i].shift;
         PairCandidate c{n, m, {0, 0, 0}, {s[0], s[1], s[2]}};
         RingExtent moved;
-        movedExtent(c, moved);
+        movedExtent(w, c, moved);
         const ProofRing a{&ringExtents[n], kn, chunksN, ringSize[n]}, b{&ringExtents[m], km, chunksM, ringSize[m]};
         if (!separatedAndUnlinked(a, b, moved, c.shift, cursor.terms)) o.unchecked = true;
     }
@@ -266,20 +261,24 @@ OtherTranslates unpacked(uint8_t bits) {
 
 // The other translates of ring n with itself (once per ring, n known) and of
 // pair p of the partner lists, from what precheckImages found, else now.
-OtherTranslates selfTranslates(CandidateCursor& cursor, int n) {
+OtherTranslates selfTranslates(const ringtools::Workspace& w, CandidateCursor& cursor, int n) {
     if (!cursor.checked.empty()) return unpacked(cursor.checked[static_cast<size_t>(n)]);
-    return otherTranslates(cursor, n, n, nullptr);
+    return otherTranslates(w, cursor, n, n, nullptr);
 }
 
-OtherTranslates pairTranslates(CandidateCursor& cursor, size_t p, const PairCandidate& nearest) {
-    if (!cursor.checked.empty()) return unpacked(cursor.checked[static_cast<size_t>(N) + p]);
+OtherTranslates pairTranslates(const ringtools::Workspace& w, CandidateCursor& cursor, size_t p,
+                               const PairCandidate& nearest) {
+    if (!cursor.checked.empty()) return unpacked(cursor.checked[static_cast<size_t>(w.frame.ringCount) + p]);
     const double at[3] = {-nearest.counts[0], -nearest.counts[1], -nearest.counts[2]};
-    return otherTranslates(cursor, nearest.n, nearest.m, at);
+    return otherTranslates(w, cursor, nearest.n, nearest.m, at);
 }
 
 }  // namespace
 
-void precheckImages(CandidateCursor& cursor, int threads) {
+void precheckImages(ringtools::Workspace& w, CandidateCursor& cursor, int threads) {
+    const int N = w.frame.ringCount;
+    const std::vector<size_t>& partnerStart = w.grid.partnerStart;
+    const std::vector<int>& partners = w.grid.partners;
     cursor.checked.clear();
     // A few pairs are looked at faster during the walk than threads start.
     if (threads < 2 || N < 2 || partners.size() + static_cast<size_t>(N) < 512) return;
@@ -290,13 +289,13 @@ void precheckImages(CandidateCursor& cursor, int threads) {
     auto work = [&] {
         CandidateCursor mine;
         for (int n; (n = next.fetch_add(1)) < N;) {
-            if (known(n)) checked[static_cast<size_t>(n)] = packed(otherTranslates(mine, n, n, nullptr));
+            if (known(w, n)) checked[static_cast<size_t>(n)] = packed(otherTranslates(w, mine, n, n, nullptr));
             for (size_t p = partnerStart[n]; p < partnerStart[n + 1]; ++p) {
                 const int m = partners[p];
-                if (!known(n) || !known(m)) continue;
-                const PairCandidate nearest = nearestCandidate(n, m);
+                if (!known(w, n) || !known(w, m)) continue;
+                const PairCandidate nearest = nearestCandidate(w, n, m);
                 const double at[3] = {-nearest.counts[0], -nearest.counts[1], -nearest.counts[2]};
-                checked[static_cast<size_t>(N) + p] = packed(otherTranslates(mine, n, m, at));
+                checked[static_cast<size_t>(N) + p] = packed(otherTranslates(w, mine, n, m, at));
             }
         }
     };
@@ -311,16 +310,21 @@ void precheckImages(CandidateCursor& cursor, int threads) {
     cursor.checked.swap(checked);
 }
 
-bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most) {
+bool translatesWithinReach(ringtools::Workspace& w, int n, int m, std::vector<double>& out, size_t most) {
     out.clear();
-    return walkTranslates(n, m, [&](const double* t) {
+    return walkTranslates(w, n, m, [&](const double* t) {
         out.insert(out.end(), t, t + 3);
         return out.size() < 3 * most;
     });
 }
 
-bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most, bool everyImage,
-                    CandidateTally& tally) {
+bool nextCandidates(ringtools::Workspace& w, CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most,
+                    bool everyImage, CandidateTally& tally) {
+    const int N = w.frame.ringCount;
+    const int32_t* ringSize = w.frame.ringSize;
+    const std::vector<size_t>& partnerStart = w.grid.partnerStart;
+    const std::vector<int>& partners = w.grid.partners;
+    std::vector<double>& translates = w.translates;
     block.clear();
     for (; cursor.n < N; ++cursor.n, cursor.selfTaken = false) {
         const int n = cursor.n;
@@ -330,13 +334,13 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
             if (!cursor.listed) {
                 translates.clear();
                 cursor.translate = 0;
-                if (known(n) && everyImage) {
-                    const bool listed = translatesWithinReach(n, n, translates);
+                if (known(w, n) && everyImage) {
+                    const bool listed = translatesWithinReach(w, n, n, translates);
                     if (!listed) ++tally.crowdedPairs, ++tally.uncheckedPairs;
                     if (!listed || !translates.empty()) ++tally.imagePairs;
                     if (!listed) translates.clear();
-                } else if (known(n)) {
-                    const OtherTranslates o = selfTranslates(cursor, n);
+                } else if (known(w, n)) {
+                    const OtherTranslates o = selfTranslates(w, cursor, n);
                     tally.imagePairs += o.any;
                     tally.crowdedPairs += o.crowded;
                     tally.uncheckedPairs += o.unchecked;
@@ -348,7 +352,7 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
             const PairCandidate none{n, n, {0, 0, 0}, {0, 0, 0}};
             for (; cursor.translate < translates.size(); cursor.translate += 3) {
                 if (block.size() == most) return true;
-                block.push_back(translateCandidate(n, n, &translates[cursor.translate], none));
+                block.push_back(translateCandidate(w.box, n, n, &translates[cursor.translate], none));
             }
             cursor.listed = false;
             cursor.selfTaken = true;
@@ -356,17 +360,17 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
         if (cursor.next < partnerStart[n]) cursor.next = partnerStart[n];
         for (; cursor.next < partnerStart[n + 1]; ++cursor.next) {
             const int m = partners[cursor.next];
-            const PairCandidate nearest = nearestCandidate(n, m);
+            const PairCandidate nearest = nearestCandidate(w, n, m);
             if (!cursor.listed) {
                 translates.clear();
                 cursor.translate = 0;
                 bool listed = false;
-                if (known(n) && known(m) && everyImage) {
-                    listed = translatesWithinReach(n, m, translates);
+                if (known(w, n) && known(w, m) && everyImage) {
+                    listed = translatesWithinReach(w, n, m, translates);
                     if (!listed) ++tally.crowdedPairs, ++tally.uncheckedPairs;
                     if (!listed || otherImages(n, m, translates, nearest)) ++tally.imagePairs;
-                } else if (known(n) && known(m)) {
-                    const OtherTranslates o = pairTranslates(cursor, cursor.next, nearest);
+                } else if (known(w, n) && known(w, m)) {
+                    const OtherTranslates o = pairTranslates(w, cursor, cursor.next, nearest);
                     tally.imagePairs += o.any;
                     tally.crowdedPairs += o.crowded;
                     tally.uncheckedPairs += o.unchecked;
@@ -380,7 +384,7 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
             }
             for (; cursor.translate < translates.size(); cursor.translate += 3) {
                 if (block.size() == most) return true;
-                block.push_back(translateCandidate(n, m, &translates[cursor.translate], nearest));
+                block.push_back(translateCandidate(w.box, n, m, &translates[cursor.translate], nearest));
             }
             cursor.listed = false;
         }
@@ -388,25 +392,30 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
     return !block.empty();
 }
 
-void measureRings(int first, int last) {
+void measureRings(ringtools::Workspace& w, int first, int last) {
     for (int n = first; n < last; ++n) {
-        measureRing(ringBeads(n), ringSize[n], ringExtents[n]);
-        if (!ringSlabs.empty()) measureSlabs(ringBeads(n), ringSize[n], ringSlabs[n]);
-        treeBuilt[n].store(false, std::memory_order_relaxed);  // the scan's threads start after this
+        const double (*beads)[3] = ringtools::ringBeads(w.frame, n);
+        measureRing(beads, w.frame.ringSize[n], w.extents[n]);
+        if (!w.slabs.empty()) measureSlabs(beads, w.frame.ringSize[n], w.slabs[n]);
+        w.trees.built[n].store(false, std::memory_order_relaxed);  // the scan's threads start after this
     }
 }
 
-void movedExtent(const PairCandidate& p, RingExtent& moved) {
-    shiftExtent(ringExtents[p.m], p.shift, ringSize[p.m], moved);
+void movedExtent(const ringtools::Workspace& w, const PairCandidate& p, RingExtent& moved) {
+    shiftExtent(w.extents[p.m], p.shift, w.frame.ringSize[p.m], moved);
 }
 
-PairTrees pairTrees(const PairCandidate& p) {
-    return PairTrees{frameTree, p.n, p.m, {p.shift[0], p.shift[1], p.shift[2]}};
+PairTrees pairTrees(ringtools::Workspace& w, const PairCandidate& p) {
+    return PairTrees{frameTree, &w, p.n, p.m, {p.shift[0], p.shift[1], p.shift[2]}};
 }
 
-ExactLinking candidateLinking(const PairCandidate& p, ExactLinkingScratch& scratch) {
+ExactLinking candidateLinking(const ringtools::Workspace& w, const PairCandidate& p, ExactLinkingScratch& scratch) {
+    const std::vector<RingExtent>& ringExtents = w.extents;
+    const std::vector<RingSlabs>& ringSlabs = w.slabs;
+    const int32_t* ringSize = w.frame.ringSize;
+    auto ringBeads = [&](int n) { return ringtools::ringBeads(w.frame, n); };
     RingExtent moved;
-    movedExtent(p, moved);
+    movedExtent(w, p, moved);
     // Apart: linking number 0, not touching (extentsProveApart,
     // slabsProveApart).
     if (extentsProveApart(ringExtents[p.n], moved)) return ExactLinking();

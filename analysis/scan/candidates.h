@@ -1,4 +1,4 @@
-// The pairs that the scan decides in the current frame, a block at a time,
+// The pairs that the scan decides in the frame under scan, a block at a time,
 // and what it knows of every ring before it sums a term: its extent. The
 // pairs are those that ring_grid finds within reach of each other (or, for
 // the scan over all pairs, every pair n < m): with the nearest image alone,
@@ -7,14 +7,21 @@
 // within its reach.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "frame_extents.h"
 #include "image_proof.h"
 #include "ring_extent.h"
 #include "ring_tree.h"
+
+namespace ringtools {
+struct Workspace;
+}
 
 // A pair n < m (or n == m: a ring and a translate of itself) with ring m
 // moved by -shift = -counts box lengths.
@@ -66,7 +73,7 @@ struct CandidateTally {
 // translate), at most `most` of them, into block; false when none are
 // left. With everyImage every translate within reach, otherwise the nearest
 // image. Counts into tally.
-bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most, bool everyImage,
+bool nextCandidates(ringtools::Workspace& w, CandidateCursor& cursor, std::vector<PairCandidate>& block, size_t most, bool everyImage,
                     CandidateTally& tally);
 
 // The translates T of ring m (whole box lengths per axis, +0 along an axis
@@ -77,30 +84,42 @@ bool nextCandidates(CandidateCursor& cursor, std::vector<PairCandidate>& block, 
 // `most` translates: two tell whether there are others than the nearest
 // image, which is all the default scan wants to know.
 constexpr double translateLimit = 65536;
-bool translatesWithinReach(int n, int m, std::vector<double>& out, size_t most = SIZE_MAX);
+bool translatesWithinReach(ringtools::Workspace& w, int n, int m, std::vector<double>& out, size_t most = SIZE_MAX);
 
 // With the nearest image alone, the other translates of every pair of the
 // frame (after findNeighbourPairs) looked at on `threads` threads before
 // the walk, which then only reads what was found: the same tally.
-void precheckImages(CandidateCursor& cursor, int threads);
+void precheckImages(ringtools::Workspace& w, CandidateCursor& cursor, int threads);
 
-// measureRings fills ringExtents for rings [first, last) and forgets their
+// measureRings fills w.extents for rings [first, last) and forgets their
 // trees of the last frame; the extent of ring m as a candidate moves it, and
 // the trees of a pair (built when first used).
-void measureRings(int first, int last);
-void movedExtent(const PairCandidate& pair, RingExtent& moved);
-PairTrees pairTrees(const PairCandidate& pair);
+void measureRings(ringtools::Workspace& w, int first, int last);
+void movedExtent(const ringtools::Workspace& w, const PairCandidate& pair, RingExtent& moved);
+PairTrees pairTrees(ringtools::Workspace& w, const PairCandidate& pair);
 
 // The exact linking number of the polygons of candidate p (ring m moved as
 // the scan moves it), in the convention of gaussLnkNumb; 0 at once where the
-// extents or the slabs (measured with them when ringSlabs is sized) prove
+// extents or the slabs (measured with them when w.slabs is sized) prove
 // the polygons apart.
 struct ExactLinking;
 struct ExactLinkingScratch;
-ExactLinking candidateLinking(const PairCandidate& pair, ExactLinkingScratch& scratch);
+ExactLinking candidateLinking(const ringtools::Workspace& w, const PairCandidate& pair, ExactLinkingScratch& scratch);
 
 // Candidates decided at a time: the memory of a block stays small whatever N.
 constexpr size_t candidateBlock = size_t(1) << 16;
 
-// Sizes the extents, the grid and the trees for the run's N, once.
-void prepareCandidates();
+// The ring trees of the frame under scan. A ring tree costs about as much
+// as two million terms of the tile kernel for a ring of 2000 beads (1 ms):
+// a ring's is built by the first pair that asks for it in the frame (under
+// the ring's lock), so frames whose pairs all overlap or lie far apart
+// build none.
+struct FrameTrees {
+    std::vector<RingTree> trees;
+    std::unique_ptr<std::atomic<bool>[]> built;
+    std::unique_ptr<std::mutex[]> locks;
+    size_t slots = 0;
+};
+
+// Sizes the extents, the grid and the trees of w for frames of `rings` rings.
+void prepareCandidates(ringtools::Workspace& w, size_t rings);

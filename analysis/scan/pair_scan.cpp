@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "candidates.h"
@@ -11,81 +12,89 @@
 #include "parallel_scan.h"
 #include "periodic_image.h"
 #include "ring_grid.h"
-#include "run_state.h"
+#include "workspace.h"
+
+namespace ringtools {
 
 namespace {
 
-std::vector<PairCandidate> block;
-std::vector<double> linking;  // per candidate of the block
-std::vector<ExactLinking> exact;  // per candidate of the block, when asked for
-ExactLinkingScratch exactScratch;
-std::vector<double> image;    // ring m moved, Nbeads rows of three
-PairWork pairWork;
-TileScratch tileScratch;
-// The layout the buffers are sized for.
-int preparedRings = -1, preparedBeads = -1, preparedThreads = -1;
-bool preparedImages = false, preparedExact = false;
-
-void decideHere(bool literal, bool flagOnly, bool exactToo) {
-    linking.assign(block.size(), 0);
-    exact.assign(exactToo ? block.size() : 0, ExactLinking());
-    double (*moved)[3] = reinterpret_cast<double (*)[3]>(image.data());
+void decideHere(Workspace& w, bool literal, bool flagOnly, bool exactToo) {
+    const std::vector<PairCandidate>& block = w.block;
+    const int32_t* ringSize = w.frame.ringSize;
+    w.linking.assign(block.size(), 0);
+    w.exact.assign(exactToo ? block.size() : 0, ExactLinking());
+    double (*moved)[3] = reinterpret_cast<double (*)[3]>(w.image.data());
     for (size_t p = 0; p < block.size(); ++p) {
         const PairCandidate& c = block[p];
-        shiftRing(ringBeads(c.m), ringSize[c.m], c.shift, moved);
+        shiftRing(ringBeads(w.frame, c.m), ringSize[c.m], c.shift, moved);
         RingExtent extent;
-        if (!literal) movedExtent(c, extent);
-        const PairTrees trees = pairTrees(c);
+        if (!literal) movedExtent(w, c, extent);
+        const PairTrees trees = pairTrees(w, c);
         // What gaussLnkNumb(ring n, ring m moved) gives, or (flagOnly) only
         // whether it is zero.
-        linkedPair(ringBeads(c.n), ringSize[c.n], moved, ringSize[c.m], pairWork, tileScratch,
-                   literal ? nullptr : &ringExtents[c.n], literal ? nullptr : &extent, literal, &trees, flagOnly);
-        linking[p] = pairWork.linking;
-        if (exactToo) exact[p] = candidateLinking(c, exactScratch);
+        linkedPair(ringBeads(w.frame, c.n), ringSize[c.n], moved, ringSize[c.m], w.pairWork, w.tileScratch,
+                   literal ? nullptr : &w.extents[c.n], literal ? nullptr : &extent, literal, &trees, flagOnly);
+        w.linking[p] = w.pairWork.linking;
+        if (exactToo) w.exact[p] = candidateLinking(w, c, w.exactScratch);
     }
 }
 
 }  // namespace
 
-void prepareScan(const ScanSettings& settings) {
-    prepareCandidates();
-    const size_t rings = N > 1 ? static_cast<size_t>(N) : 0;
+void prepareWorkspace(Workspace& w, const ScanOptions& options, int ringCount, int beadCount) {
+    const size_t count = ringCount > 0 ? static_cast<size_t>(ringCount) : 0;
+    prepareCandidates(w, count);
+    const size_t rings = ringCount > 1 ? static_cast<size_t>(ringCount) : 0;
     const size_t most =
-        settings.everyImage ? candidateBlock : std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
-    block.reserve(most);
-    linking.reserve(most);
-    if (settings.exact) exact.reserve(most);
-    ringSlabs.assign(settings.exact ? static_cast<size_t>(N > 0 ? N : 0) : 0, RingSlabs());
-    if (settings.threads > 1) {
-        prepareThreadedDecisions(settings.threads, settings.everyImage);
+        options.everyImage ? candidateBlock : std::min(candidateBlock, rings * (rings > 0 ? rings - 1 : 0) / 2);
+    w.block.reserve(most);
+    w.linking.reserve(most);
+    if (options.exact) w.exact.reserve(most);
+    w.slabs.assign(options.exact ? count : 0, RingSlabs());
+    if (options.threads > 1) {
+        prepareThreadedDecisions(w, options.threads, options.everyImage, ringCount, beadCount);
     } else {
-        image.resize(3 * static_cast<size_t>(Nbeads > 0 ? Nbeads : 0));
-        preparePairWork(pairWork, Nbeads);
-        prepareScratch(tileScratch);
+        w.image.resize(3 * static_cast<size_t>(beadCount > 0 ? beadCount : 0));
+        preparePairWork(w.pairWork, beadCount);
+        prepareScratch(w.tileScratch);
     }
-    preparedRings = N;
-    preparedBeads = Nbeads;
-    preparedThreads = settings.threads;
-    preparedImages = settings.everyImage;
-    preparedExact = settings.exact;
+    w.rings = ringCount;
+    w.beads = beadCount;
+    w.threads = options.threads;
+    w.everyImage = options.everyImage;
+    w.exactToo = options.exact;
 }
 
-void scanFrame(const ScanSettings& settings, FrameResult& result) {
+void scanFrame(const FrameView& frame, const ScanOptions& options, Workspace& w, FrameResult& result) {
     result.linked.clear();
     result.imagePairs = result.crowdedPairs = result.uncheckedPairs = 0;
     result.refused = ReachProblem();
+    const int N = frame.ringCount;
     if (N < 1) return;
-    if (N != preparedRings || Nbeads != preparedBeads || settings.threads != preparedThreads ||
-        settings.everyImage != preparedImages || settings.exact != preparedExact)
-        prepareScan(settings);
-    const bool threaded = settings.threads > 1;
+    // Periodic images along the cell vectors, one axis each.
+    if (!isOrthogonal(frame.box)) throw std::invalid_argument("the pair scan takes orthogonal boxes only");
+    if (!frame.ringSize || !frame.positions || !frame.centres)
+        throw std::invalid_argument("a frame of rings without its sizes, beads or centres");
+    int largest = 0;
+    for (int n = 0; n < N; ++n) {
+        const int64_t start = ringStart(frame, n), size = frame.ringSize[n];
+        if (size < 0 || start < 0 || size > frame.beadRows - start)
+            throw std::invalid_argument("ring " + std::to_string(n) + " lies outside the frame's rows of beads");
+        largest = std::max(largest, frame.ringSize[n]);
+    }
+    if (N != w.rings || largest > w.beads || options.threads != w.threads || options.everyImage != w.everyImage ||
+        options.exact != w.exactToo)
+        prepareWorkspace(w, options, N, std::max(largest, w.rings == N ? w.beads : 0));
+    w.frame = frame;
+    for (int a = 0; a < 3; ++a) w.box[a] = periodAlong(frame.box, a);
+    const bool threaded = options.threads > 1;
     // The extents give the reaches, and so the translates within reach,
     // even where the decision does without them (literal).
-    if (threaded) measureOnThreads(settings.threads);
-    else measureRings(0, N);
+    if (threaded) measureOnThreads(w, options.threads);
+    else measureRings(w, 0, N);
     // Without the extents (literal) there is no grid: every pair.
-    const ReachProblem problem = findNeighbourPairs(settings.literal || settings.allPairs);
-    if (settings.everyImage && problem.trouble != ReachTrouble::none) {
+    const ReachProblem problem = findNeighbourPairs(w, options.literal || options.allPairs);
+    if (options.everyImage && problem.trouble != ReachTrouble::none) {
         // Every image asks for the translates within reach of every ring:
         // without them there is no answer, rather than one at the nearest
         // image alone that would look complete.
@@ -93,19 +102,20 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
         return;
     }
     CandidateCursor cursor;
-    if (!settings.everyImage && threaded) precheckImages(cursor, settings.threads);
+    if (!options.everyImage && threaded) precheckImages(w, cursor, options.threads);
     CandidateTally tally;
     // The outputs that take the criterion need only whether the rounded
     // number is zero; the physics outputs take the exact linking number.
-    const bool flagOnly = !settings.gaussNumbers;
+    const bool flagOnly = !options.gaussNumbers;
     int lastN = -1, lastM = -1;  // the last pair counted
-    while (nextCandidates(cursor, block, candidateBlock, settings.everyImage, tally)) {
+    std::vector<PairCandidate>& block = w.block;
+    while (nextCandidates(w, cursor, block, candidateBlock, options.everyImage, tally)) {
         if (threaded)
-            decideOnThreads(settings.threads, settings.literal, flagOnly, settings.exact, block, linking, exact);
-        else decideHere(settings.literal, flagOnly, settings.exact);
+            decideOnThreads(w, options.threads, options.literal, flagOnly, options.exact, block, w.linking, w.exact);
+        else decideHere(w, options.literal, flagOnly, options.exact);
         for (size_t p = 0; p < block.size(); ++p) {
-            const bool linked = !(linking[p] == 0);  // not-a-number is linked
-            const ExactLinking e = settings.exact ? exact[p] : ExactLinking();
+            const bool linked = !(w.linking[p] == 0);  // not-a-number is linked
+            const ExactLinking e = options.exact ? w.exact[p] : ExactLinking();
             if (!linked && !e.touching && e.lk == 0) continue;
             const PairCandidate& c = block[p];
             // The first linking translate of a pair n < m stands for the pair.
@@ -115,7 +125,7 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
                 lastM = c.m;
             }
             LinkedPair pair{c.n, c.m, {c.counts[0], c.counts[1], c.counts[2]}, {c.shift[0], c.shift[1], c.shift[2]},
-                            linking[p], first};
+                            w.linking[p], first};
             // The physics convention: the negative of gaussLnkNumb's.
             pair.lk = e.touching ? 0 : -static_cast<int64_t>(e.lk);
             pair.touching = e.touching;
@@ -126,6 +136,14 @@ void scanFrame(const ScanSettings& settings, FrameResult& result) {
     result.crowdedPairs = tally.crowdedPairs;
     result.uncheckedPairs = tally.uncheckedPairs;
 }
+
+FrameResult scanFrame(const FrameView& frame, const ScanOptions& options, Workspace& w) {
+    FrameResult result;
+    scanFrame(frame, options, w, result);
+    return result;
+}
+
+}  // namespace ringtools
 
 std::string refusalReason(const ReachProblem& p) {
     const char* axis = p.axis == 0 ? "x" : p.axis == 1 ? "y" : "z";

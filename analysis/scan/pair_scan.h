@@ -1,41 +1,47 @@
-// The pair scan of one frame: every pair of rings of the current frame is
-// decided (ring m moved to the image nearest ring n), and the linked ones
-// are handed on as a FrameResult. Only the pairs found within reach through
-// the cell grid (ring_grid.h) are taken one by one; the others are proved
+// The pair scan of one frame: every pair of rings of the frame is decided
+// (ring m moved to the image nearest ring n), and the linked ones are
+// handed on as a FrameResult. Only the pairs found within reach through the
+// cell grid (ring_grid.h) are taken one by one; the others are proved
 // unlinked by their extents. Nothing is printed or written here.
 #pragma once
 
 #include <string>
 
+#include "frame/frame.h"
+#include "frame/scan_options.h"
 #include "frame_result.h"
 
-struct ScanSettings {
-    int threads = 1;       // 1: on the calling thread alone
-    bool literal = false;  // every pair through the straightforward Gauss sum
-    // Every translate of ring m within reach of ring n, and every translate
-    // of a ring within reach of itself, instead of the nearest image alone.
-    bool everyImage = false;
-    // For tests and the benchmark: every pair n < m taken one by one, without
-    // the grid (the results are the same).
-    bool allPairs = false;
-    // No warnings on standard error (--quiet): results that may be wrong
-    // are then the caller's to check.
-    bool quiet = false;
-    // The physics outputs: the exact linking number of the polygons of
-    // every translate taken (LinkedPair::lk, touching).
-    bool exact = false;
-    // For tests and the benchmark: the rounded Gauss number of every linked
-    // translate settled in full, not only whether it is zero.
-    bool gaussNumbers = false;
-};
+namespace ringtools {
 
-// Sizes the buffers of the scan for the run's N and Nbeads, once; throws
-// std::bad_alloc when they cannot be had.
+using ::FrameResult;
+using ::LinkedPair;
+struct Workspace;
+
+// Sizes the buffers of w for frames of `rings` rings of up to `beads` beads
+// scanned with options (its threads started); throws std::bad_alloc when
+// they cannot be had. scanFrame does it itself when the frame needs it:
+// calling it first only takes the allocation out of the first scan.
+void prepareWorkspace(Workspace& w, const ScanOptions& options, int rings, int beads);
+
+// Decides every pair of frame and lists the linked ones in result, in scan
+// order; the same result for every number of threads and whatever w held
+// before. w is the scan's while it runs: scans at once on other threads
+// each need a workspace of their own (the frame may be shared). The box
+// must be orthogonal (isOrthogonal); std::invalid_argument otherwise.
+void scanFrame(const FrameView& frame, const ScanOptions& options, Workspace& w, FrameResult& result);
+FrameResult scanFrame(const FrameView& frame, const ScanOptions& options, Workspace& w);
+
+}  // namespace ringtools
+
+using ScanSettings = ringtools::ScanOptions;
+
+// The scan of the run's current frame (position, COMRing, ringSize, Lx, Ly,
+// Lz) with the program's own workspace; defined with the run state
+// (run_scan.h).
+//
+// prepareScan sizes that workspace for the run's N and Nbeads, once;
+// throws std::bad_alloc when the buffers cannot be had.
 void prepareScan(const ScanSettings& settings);
-
-// Decides every pair of the current frame (position, COMRing, Lx, Ly, Lz)
-// and lists the linked ones in result, in scan order; the same result for
-// every number of threads.
 void scanFrame(const ScanSettings& settings, FrameResult& result);
 
 // Why a frame with every image was not answered (FrameResult::refused), for

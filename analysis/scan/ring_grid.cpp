@@ -5,8 +5,8 @@
 
 #include "frame_extents.h"
 #include "periodic_image.h"
-#include "run_state.h"
 #include "tiles.h"
+#include "workspace.h"
 
 // Why a pair beyond reach is proved unlinked.
 //
@@ -58,10 +58,6 @@
 // only, and findNeighbourPairs says why. Rings without beads are never
 // paired: the decision gives 0 for them without a term.
 
-RingGrid ringGrid;
-std::vector<size_t> partnerStart;
-std::vector<int> partners;
-
 namespace {
 
 constexpr double momentFactor = 0.53;    // kappa
@@ -69,18 +65,11 @@ constexpr double lengthFactor = 0x1p-24;  // gamma
 constexpr double farLimit = 0x1p50;  // box lengths from the origin
 constexpr double inflate = 1 + 0x1p-40;
 
-std::vector<int> wildRings;        // paired with every other ring
-std::vector<double> reachScratch;  // for the median
-std::vector<int> ringCell;
-std::vector<size_t> fillAt;              // where the next entry of a cell or a ring's partners goes
-std::vector<std::pair<int, int>> found;  // pairs (low, high), in the order found
-
 bool inGrid(double reach) { return reach >= 0 && reach < std::numeric_limits<double>::infinity(); }
 
 // The nearest-image distance of the extent centres of rings n and m, from
 // the reduced centres (|d| <= |L|: the count is -1, 0 or 1, the product exact).
-double nearestDistance(int n, int m, const double* box) {
-    const RingGrid& g = ringGrid;
+double nearestDistance(const RingGrid& g, int n, int m, const double* box) {
     double d2 = 0;
     for (int a = 0; a < 3; ++a) {
         double d = g.reduced[3 * m + a] - g.reduced[3 * n + a];
@@ -107,8 +96,7 @@ bool reduce(double c, double L, double& q, double& j) {
 }
 
 // Cells per axis for cells about `width` wide, at most `limit` in all.
-void sizeCells(const double* span, double width, size_t limit) {
-    RingGrid& g = ringGrid;
+void sizeCells(RingGrid& g, const double* span, double width, size_t limit) {
     for (;;) {
         double total = 1;
         for (int a = 0; a < 3; ++a) {
@@ -122,7 +110,9 @@ void sizeCells(const double* span, double width, size_t limit) {
     for (int a = 0; a < 3; ++a) g.width[a] = span[a] > 0 ? span[a] / g.cells[a] : 1;
 }
 
-void allPairs() {
+void allPairs(RingGrid& g, int N) {
+    std::vector<size_t>& partnerStart = g.partnerStart;
+    std::vector<int>& partners = g.partners;
     partnerStart.assign(static_cast<size_t>(N) + 1, 0);
     partners.clear();
     for (int n = 0; n < N; ++n) {
@@ -147,28 +137,38 @@ double extentReach(const RingExtent& e, int beads, double shiftBound) {
     return (radius + gap) * inflate;
 }
 
-void prepareRingGrid() {
-    const size_t rings = N > 0 ? static_cast<size_t>(N) : 0;
-    ringGrid.place.resize(3 * rings);
-    ringGrid.reduced.resize(3 * rings);
-    ringGrid.periods.resize(3 * rings);
-    ringGrid.reach.resize(rings);
-    ringGrid.cellRings.reserve(rings);
-    ringGrid.cellStart.reserve(2 * rings + 18);
-    ringCell.resize(rings);
-    reachScratch.reserve(rings);
-    wildRings.reserve(rings);
-    fillAt.reserve(2 * rings + 18);
-    partnerStart.resize(rings + 1);
+void prepareRingGrid(RingGrid& grid, GridScratch& scratch, size_t rings) {
+    grid.place.resize(3 * rings);
+    grid.reduced.resize(3 * rings);
+    grid.periods.resize(3 * rings);
+    grid.reach.resize(rings);
+    grid.cellRings.reserve(rings);
+    grid.cellStart.reserve(2 * rings + 18);
+    scratch.ringCell.resize(rings);
+    scratch.reachScratch.reserve(rings);
+    scratch.wildRings.reserve(rings);
+    scratch.fillAt.reserve(2 * rings + 18);
+    grid.partnerStart.resize(rings + 1);
 }
 
-ReachProblem findNeighbourPairs(bool everyPair) {
-    const double box[3] = {Lx, Ly, Lz};
-    RingGrid& g = ringGrid;
+ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
+    const double* box = w.box;
+    const int N = w.frame.ringCount;
+    const int32_t* ringSize = w.frame.ringSize;
+    const double (*COMRing)[3] = w.frame.centres;
+    const std::vector<RingExtent>& ringExtents = w.extents;
+    RingGrid& g = w.grid;
+    std::vector<size_t>& partnerStart = g.partnerStart;
+    std::vector<int>& partners = g.partners;
+    std::vector<int>& wildRings = w.gridScratch.wildRings;
+    std::vector<double>& reachScratch = w.gridScratch.reachScratch;
+    std::vector<int>& ringCell = w.gridScratch.ringCell;
+    std::vector<size_t>& fillAt = w.gridScratch.fillAt;
+    std::vector<std::pair<int, int>>& found = w.gridScratch.found;
     g.measured = false;
     ReachProblem problem;
     if (N < 1) {
-        allPairs();
+        allPairs(g, N);
         return problem;
     }
     for (int a = 0; a < 3 && problem.trouble == ReachTrouble::none; ++a)
@@ -178,7 +178,7 @@ ReachProblem findNeighbourPairs(bool everyPair) {
         // Nothing is known of reaches here: every ring paired with every
         // other, at the nearest image only.
         for (int n = 0; n < N; ++n) g.reach[n] = ringSize[n] < 1 ? -1 : std::numeric_limits<double>::infinity();
-        allPairs();
+        allPairs(g, N);
         return problem;
     }
 
@@ -201,7 +201,7 @@ ReachProblem findNeighbourPairs(bool everyPair) {
             // The coordinate that made the extent unusable (the first one not
             // finite, else the largest).
             double worst = 0;
-            const double (*beads)[3] = ringBeads(n);
+            const double (*beads)[3] = ringtools::ringBeads(w.frame, n);
             for (int i = 0; i < ringSize[n] && std::isfinite(worst); ++i)
                 for (int a = 0; a < 3; ++a)
                     if (!std::isfinite(beads[i][a]) || std::fabs(beads[i][a]) > std::fabs(worst)) worst = beads[i][a];
@@ -253,13 +253,13 @@ ReachProblem findNeighbourPairs(bool everyPair) {
         // grid can take (coordinates near the limit of the extents).
         for (int n = 0; n < N; ++n)
             if (g.reach[n] >= 0) g.reach[n] = std::numeric_limits<double>::infinity();
-        allPairs();
+        allPairs(g, N);
         return ReachProblem{ReachTrouble::unbounded, -1, -1, magnitude, 0};
     }
     g.shiftBound = shiftBound;
     g.measured = true;
     if (everyPair) {
-        allPairs();
+        allPairs(g, N);
         return problem;
     }
     reachScratch.clear();
@@ -289,7 +289,7 @@ ReachProblem findNeighbourPairs(bool everyPair) {
         std::nth_element(reachScratch.begin(), reachScratch.begin() + tame / 2, reachScratch.end());
         width = reachScratch[tame / 2];
     }
-    sizeCells(span, width, 2 * tame + 16);
+    sizeCells(g, span, width, 2 * tame + 16);
     const size_t cellCount = static_cast<size_t>(g.cells[0]) * g.cells[1] * g.cells[2];
 
     // Rings into their cells, by counting.
@@ -321,12 +321,12 @@ ReachProblem findNeighbourPairs(bool everyPair) {
         const double rn = g.reach[n];
         if (!inGrid(rn)) continue;
         const double radius = 2 * rn * (1 + 0x1p-29) + g.slack;
-        visitCellsNear(&g.place[3 * n], radius, false, [&](int cell, const long*) {
+        visitCellsNear(g, &g.place[3 * n], radius, false, [&](int cell, const long*) {
             for (int i = g.cellStart[cell]; i < g.cellStart[cell + 1]; ++i) {
                 const int m = g.cellRings[i];
                 const double rm = g.reach[m];
                 if (m == n || rm > rn || (rm == rn && m < n)) continue;
-                if (nearestDistance(n, m, box) > (rn + rm) * (1 + 0x1p-29) + g.slack) continue;
+                if (nearestDistance(g, n, m, box) > (rn + rm) * (1 + 0x1p-29) + g.slack) continue;
                 found.emplace_back(std::min(n, m), std::max(n, m));
             }
         });

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "frame_result.h"
@@ -22,7 +23,7 @@
 // holds. Infinite when no reach can be given (extent not usable).
 double extentReach(const RingExtent& e, int beads, double shiftBound);
 
-// The grid of the current frame. Along a periodic axis (box length not 0)
+// The grid of the frame under scan. Along a periodic axis (box length not 0)
 // the cells cover one period, [0, |L|), and a ring sits in the cell of its
 // centre wrapped into it; along an axis of box length 0 they cover the
 // centres. Cell (i, j, l) is number i + cells[0] (j + cells[1] l).
@@ -44,34 +45,44 @@ struct RingGrid {
     double slack;                 // absolute margin on every distance, for the rounding of positions
     double shiftBound;            // S: the largest shift of a ring that the reaches allow for
     bool measured;                // reaches known (false: every ring at the nearest image only)
+    // Ring n's partners m > n, ascending: partners[partnerStart[n] .. partnerStart[n + 1]).
+    std::vector<size_t> partnerStart;
+    std::vector<int> partners;
 };
-extern RingGrid ringGrid;
 
-// Sizes the grid's tables for the run's N, once.
-void prepareRingGrid();
+// What findNeighbourPairs keeps from frame to frame so as not to allocate.
+struct GridScratch {
+    std::vector<int> wildRings;        // paired with every other ring
+    std::vector<double> reachScratch;  // for the median
+    std::vector<int> ringCell;
+    std::vector<size_t> fillAt;              // where the next entry of a cell or a ring's partners goes
+    std::vector<std::pair<int, int>> found;  // pairs (low, high), in the order found
+};
 
-// From the extents of the current frame (ringExtents), the centres of mass
-// and the box: the reach of every ring, and every pair n < m that the
+namespace ringtools {
+struct Workspace;
+}
+
+// Sizes the grid's tables for frames of `rings` rings.
+void prepareRingGrid(RingGrid& grid, GridScratch& scratch, size_t rings);
+
+// From the extents of the frame under scan (w.extents), its centres of mass
+// and its box, into w.grid: the reach of every ring, and every pair n < m that the
 // extents do not prove unlinked at every translate (the nearest image of
 // the extent centres is the nearest translate along each axis, so a pair
 // beyond reach there is beyond reach at all of them), into partners, in
 // scan order. With everyPair, simply every pair n < m (the scan over all
 // pairs). Returns the first reason why a ring's reach is not known, if any.
-ReachProblem findNeighbourPairs(bool everyPair);
-
-// Ring n's partners m > n, ascending: partners[partnerStart[n] .. partnerStart[n + 1]).
-extern std::vector<size_t> partnerStart;
-extern std::vector<int> partners;
+ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair);
 
 // Calls visit(cell, translate) for the cells holding every point within
-// `radius` of the point `at` (in cell units, as ringGrid.place): a ring in
+// `radius` of the point `at` (in cell units, as g.place): a ring in
 // that cell lies within radius of the point only at its position plus
 // translate[a] box lengths along each axis a. With everyTranslate each cell
 // comes once for every translate through which it is within reach, so that
 // a walk can go through every image; without, once, for the nearest image.
 template <class Visit>
-void visitCellsNear(const double* at, double radius, bool everyTranslate, Visit visit) {
-    const RingGrid& g = ringGrid;
+void visitCellsNear(const RingGrid& g, const double* at, double radius, bool everyTranslate, Visit visit) {
     long first[3], last[3];
     for (int a = 0; a < 3; ++a) {
         // A generous fraction of a cell covers the rounding of the positions.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <exception>
 #include <thread>
@@ -12,78 +11,82 @@
 
 #include "ending_signals.h"
 
-namespace {
-
-// Helper threads, started when first needed and kept for the rest of the
-// process (a trajectory has many frames); stopped and joined at exit.
-struct Helpers {
+// The helpers of a team: started when first needed, stopped and joined
+// with the team.
+struct TeamState {
     std::mutex lock;
     std::condition_variable start, finished;
     std::vector<std::thread> threads;
-    void (*job)(int) = nullptr;
+    void (*job)(void*, int) = nullptr;
+    void* context = nullptr;
     long generation = 0;
     int wanted = 0, busy = 0;
     bool stopping = false;
 };
-Helpers* helpers = nullptr;
 
-void helperLoop(int self) {
+namespace {
+
+void helperLoop(TeamState* team, int self) {
     holdEndingSignals();
     long seen = 0;
-    std::unique_lock<std::mutex> held(helpers->lock);
+    std::unique_lock<std::mutex> held(team->lock);
     for (;;) {
-        helpers->start.wait(held, [&] { return helpers->stopping || helpers->generation != seen; });
-        if (helpers->stopping) return;
-        seen = helpers->generation;
-        if (self > helpers->wanted) continue;
-        void (*job)(int) = helpers->job;
+        team->start.wait(held, [&] { return team->stopping || team->generation != seen; });
+        if (team->stopping) return;
+        seen = team->generation;
+        if (self > team->wanted) continue;
+        void (*job)(void*, int) = team->job;
+        void* context = team->context;
         held.unlock();
-        job(self);
+        job(context, self);
         held.lock();
-        if (--helpers->busy == 0) helpers->finished.notify_all();
+        if (--team->busy == 0) team->finished.notify_all();
     }
-}
-
-void stopHelpers() {
-    {
-        std::lock_guard<std::mutex> held(helpers->lock);
-        helpers->stopping = true;
-    }
-    helpers->start.notify_all();
-    for (std::thread& t : helpers->threads) t.join();
 }
 
 }  // namespace
 
-int startHelpers(int count) {
-    count = std::max(count, 0);
-    if (!helpers) {
-        helpers = new Helpers;
-        std::atexit(stopHelpers);
+ThreadTeam::ThreadTeam() = default;
+
+ThreadTeam::~ThreadTeam() {
+    if (!state) return;
+    {
+        std::lock_guard<std::mutex> held(state->lock);
+        state->stopping = true;
     }
-    while (static_cast<int>(helpers->threads.size()) < count) {
+    state->start.notify_all();
+    for (std::thread& t : state->threads) t.join();
+}
+
+int startHelpers(ThreadTeam& team, int count) {
+    count = std::max(count, 0);
+    if (!team.state) team.state.reset(new TeamState);
+    TeamState& s = *team.state;
+    while (static_cast<int>(s.threads.size()) < count) {
         try {
-            helpers->threads.emplace_back(helperLoop, static_cast<int>(helpers->threads.size()) + 1);
+            s.threads.emplace_back(helperLoop, &s, static_cast<int>(s.threads.size()) + 1);
         } catch (const std::exception&) {
             break;
         }
     }
-    return std::min(count, static_cast<int>(helpers->threads.size()));
+    return std::min(count, static_cast<int>(s.threads.size()));
 }
 
-void together(void (*job)(int), int count) {
-    count = startHelpers(count);
+void together(ThreadTeam& team, void (*job)(void*, int), void* context, int count) {
+    count = startHelpers(team, count);
+    TeamState& s = *team.state;
     {
-        std::lock_guard<std::mutex> held(helpers->lock);
-        helpers->job = job;
-        helpers->wanted = std::min(count, static_cast<int>(helpers->threads.size()));
-        helpers->busy = helpers->wanted;
-        ++helpers->generation;
+        std::lock_guard<std::mutex> held(s.lock);
+        s.job = job;
+        s.context = context;
+        s.wanted = std::min(count, static_cast<int>(s.threads.size()));
+        s.busy = s.wanted;
+        ++s.generation;
     }
-    if (helpers->wanted > 0) helpers->start.notify_all();
-    job(0);
-    std::unique_lock<std::mutex> held(helpers->lock);
-    helpers->finished.wait(held, [] { return helpers->busy == 0; });
+    if (s.wanted > 0) s.start.notify_all();
+    job(context, 0);
+    std::unique_lock<std::mutex> held(s.lock);
+    s.finished.wait(held, [&] { return s.busy == 0; });
 }
 
 int availableProcessors() {

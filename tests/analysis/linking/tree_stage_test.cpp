@@ -554,7 +554,10 @@ TEST(TreeStage, FallsBackNextToTheThreshold) {
 // itself an image some box lengths away (image = ring - shift), in
 // coordinates far from the origin as well as near it.
 std::vector<RingTree> storedTrees;
-const RingTree* storedTree(int ring) { return storedTrees[ring].usable ? &storedTrees[ring] : nullptr; }
+const RingTree* storedTree(void* owner, int ring) {
+    std::vector<RingTree>& trees = *static_cast<std::vector<RingTree>*>(owner);
+    return trees[ring].usable ? &trees[ring] : nullptr;
+}
 
 TEST(TreeStage, AgreesOnImagesWithTheStoredRingsTrees) {
     Random rng(45);
@@ -578,7 +581,7 @@ TEST(TreeStage, AgreesOnImagesWithTheStoredRingsTrees) {
             for (int x = 0; x < 3; ++x) bead[x] = bead[x] - shift[x];
         buildRingTree(rows(a), n, storedTrees[0]);
         buildRingTree(rows(stored), n, storedTrees[1]);
-        const PairTrees trees{storedTree, 0, 1, {shift[0], shift[1], shift[2]}};
+        const PairTrees trees{storedTree, &storedTrees, 0, 1, {shift[0], shift[1], shift[2]}};
         const long before = linkCounters.byTree;
         c.checkAll(a, image, p % 5 == 0, "image " + std::to_string(p), &trees);
         treeDecided += linkCounters.byTree - before;

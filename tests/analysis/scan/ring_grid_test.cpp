@@ -18,8 +18,10 @@
 #include "random_rings.h"
 #include "ring_extent.h"
 #include "ring_grid.h"
+#include "run_scan.h"
 #include "run_state.h"
 #include "run_state_loader.h"
+#include "workspace.h"
 
 namespace {
 
@@ -216,7 +218,7 @@ TEST(RingGrid, SameAsAllPairsWithCentresOnCellEdges) {
         }
         loadMixed(rings, box);
         scan(false, 1);
-        const RingGrid grid = ringGrid;
+        const RingGrid grid = runWorkspace().grid;
         for (int r = 0; r < 150; r += 2) {
             RingExtent e;
             measureRing(rows(rings[r]), 24, e);
@@ -227,7 +229,7 @@ TEST(RingGrid, SameAsAllPairsWithCentresOnCellEdges) {
         }
         loadMixed(rings, box);
         linked += expectSameAsAllPairs("centres on cell edges");
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(ringGrid.width[c], grid.width[c]);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(runWorkspace().grid.width[c], grid.width[c]);
     }
     EXPECT_GT(linked, 300u);
 }
@@ -258,8 +260,8 @@ TEST(RingGrid, WorkGrowsWithTheNeighbours) {
     loadRings(rings, 160);
     Lz = 40;
     scan(false, 1);
-    EXPECT_LT(partners.size(), 60 * rings.size());
-    EXPECT_GT(partners.size(), rings.size());
+    EXPECT_LT(runWorkspace().grid.partners.size(), 60 * rings.size());
+    EXPECT_GT(runWorkspace().grid.partners.size(), rings.size());
     EXPECT_EQ(expectSameAsAllPairs("lattice"), 0u);
 }
 
@@ -273,6 +275,7 @@ TEST(RingGrid, WalksEveryTranslateWithinReach) {
     loadRings(rings, 10);
     Lz = 7;
     scan(false, 1);
+    const RingGrid& ringGrid = runWorkspace().grid;
     const double box[3] = {Lx, Ly, Lz};
     for (int trial = 0; trial < 20; ++trial) {
         double at[3], position[3];
@@ -282,7 +285,7 @@ TEST(RingGrid, WalksEveryTranslateWithinReach) {
         }
         const double radius = random.uniform(1, 25);
         std::set<std::tuple<int, long, long, long>> seen, expected;
-        visitCellsNear(at, radius, true, [&](int cell, const long* t) {
+        visitCellsNear(ringGrid, at, radius, true, [&](int cell, const long* t) {
             for (int i = ringGrid.cellStart[cell]; i < ringGrid.cellStart[cell + 1]; ++i)
                 EXPECT_TRUE(seen.emplace(ringGrid.cellRings[i], t[0], t[1], t[2]).second) << "twice";
         });
@@ -320,11 +323,13 @@ TEST(RingGrid, TranslatesWithinReachAreAllOfThem) {
         Ly = -4;
         if (frame == 5) Lz = 0;
         scan(false, 1);
+        const RingGrid& ringGrid = runWorkspace().grid;
+        const std::vector<RingExtent>& ringExtents = runWorkspace().extents;
         const double box[3] = {Lx, Ly, Lz};
         std::vector<double> listed;
         for (int n = 0; n < N; ++n)
             for (int m = n; m < N; ++m) {
-                ASSERT_TRUE(translatesWithinReach(n, m, listed));
+                ASSERT_TRUE(translatesWithinReach(runWorkspace(), n, m, listed));
                 const double R = (ringGrid.reach[n] + ringGrid.reach[m]) * (1 + 0x1p-29) + ringGrid.slack;
                 std::vector<double> expected;
                 const int span = static_cast<int>((R + 40) / 4) + 2;  // centres up to 40 apart

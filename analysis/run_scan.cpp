@@ -1,0 +1,36 @@
+#include "run_scan.h"
+
+#include "pair_scan.h"
+#include "run_state.h"
+#include "workspace.h"
+
+ringtools::FrameView runFrameView() {
+    ringtools::FrameView v;
+    v.positions = position;
+    v.ringCount = N > 0 ? N : 0;
+    v.ringStride = Nbeads > 0 ? Nbeads : 0;
+    v.beadRows = static_cast<int64_t>(v.ringCount) * v.ringStride;
+    v.ringSize = ringSize;
+    v.centres = COMRing;
+    v.box = ringtools::orthogonalBox(Lx, Ly, Lz);
+    return v;
+}
+
+ringtools::Workspace& runWorkspace() {
+    // The program's scans, one frame at a time, keep their buffers and
+    // threads here from frame to frame (for the rest of the process).
+    static ringtools::Workspace workspace;
+    return workspace;
+}
+
+void prepareScan(const ScanSettings& settings) { ringtools::prepareWorkspace(runWorkspace(), settings, N, Nbeads); }
+
+void scanFrame(const ScanSettings& settings, FrameResult& result) {
+    ringtools::Workspace& w = runWorkspace();
+    // Sized for the tables' slots, as prepareScan sizes it, whatever the
+    // frame's largest ring.
+    if (N >= 1 && (N != w.rings || Nbeads != w.beads || settings.threads != w.threads ||
+                   settings.everyImage != w.everyImage || settings.exact != w.exactToo))
+        ringtools::prepareWorkspace(w, settings, N, Nbeads);
+    ringtools::scanFrame(runFrameView(), settings, w, result);
+}
