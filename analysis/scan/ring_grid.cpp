@@ -162,31 +162,54 @@ void prepareRingGrid() {
     partnerStart.resize(rings + 1);
 }
 
-ReachProblem findNeighbourPairs(bool everyPair) {
-    const double box[3] = {Lx, Ly, Lz};
-    RingGrid& g = ringGrid;
-    g.measured = false;
-    ReachProblem problem;
-    if (N < 1) {
-        allPairs();
-        return problem;
-    }
-    for (int a = 0; a < 3 && problem.trouble == ReachTrouble::none; ++a)
-        if (box[a] != 0 && !(std::fabs(box[a]) >= 0x1p-20 && std::isfinite(box[a])))
-            problem = ReachProblem{ReachTrouble::smallBox, -1, a, 0, box[a]};
-    if (problem.trouble != ReachTrouble::none) {
-        // Nothing is known of reaches here: every ring paired with every
-        // other, at the nearest image only.
-        for (int n = 0; n < N; ++n) g.reach[n] = ringSize[n] < 1 ? -1 : std::numeric_limits<double>::infinity();
-        allPairs();
-        return problem;
-    }
+namespace {
 
-    // Which rings go into the grid, their reduced centres; the largest
-    // coordinate or centre of mass there.
+// A box length that is neither 0 (open) nor usable for the grid: a problem
+// naming the first such axis, else none.
+ReachProblem boxProblem(const double* box) {
+    for (int a = 0; a < 3; ++a)
+        if (box[a] != 0 && !(std::fabs(box[a]) >= 0x1p-20 && std::isfinite(box[a])))
+            return ReachProblem{ReachTrouble::smallBox, -1, a, 0, box[a]};
+    return ReachProblem{};
+}
+
+// Why ring n (with beads) cannot go into the grid, or none; for a ring that
+// can, its reduced centre is set.
+ReachProblem wildness(int n, const double* box) {
+    RingGrid& g = ringGrid;
+    const RingExtent& e = ringExtents[n];
+    ReachProblem wild;
+    if (!e.usable && ringSize[n] > largestRing) {
+        wild = ReachProblem{ReachTrouble::ringTooLong, n, -1, static_cast<double>(ringSize[n]), 0};
+    } else if (!e.usable) {
+        // The coordinate that made the extent unusable (the first one not
+        // finite, else the largest).
+        double worst = 0;
+        const double (*beads)[3] = ringBeads(n);
+        for (int i = 0; i < ringSize[n] && std::isfinite(worst); ++i)
+            for (int a = 0; a < 3; ++a)
+                if (!std::isfinite(beads[i][a]) || std::fabs(beads[i][a]) > std::fabs(worst)) worst = beads[i][a];
+        wild = ReachProblem{ReachTrouble::wildCoordinate, n, -1, worst, 0};
+    } else {
+        for (int a = 0; a < 3 && wild.trouble == ReachTrouble::none; ++a) {
+            double& q = g.reduced[3 * n + a];
+            double& j = g.periods[3 * n + a];
+            q = e.centre[a];
+            j = 0;
+            if (box[a] != 0 && !reduce(e.centre[a], box[a], q, j))
+                wild = ReachProblem{ReachTrouble::farFromBox, n, a, e.centre[a], box[a]};
+        }
+    }
+    return wild;
+}
+
+// Which rings go into the grid, their reduced centres: the first problem
+// of a ring left out goes into `problem`. Returns the largest coordinate or
+// centre of mass of the rings in the grid.
+double sortRings(const double* box, ReachProblem& problem) {
+    RingGrid& g = ringGrid;
     wildRings.clear();
-    double magnitude = 0, boxMost = 0;
-    for (int a = 0; a < 3; ++a) boxMost = std::max(boxMost, std::fabs(box[a]));
+    double magnitude = 0;
     for (int n = 0; n < N; ++n) {
         const RingExtent& e = ringExtents[n];
         g.reach[n] = 0;
@@ -194,28 +217,7 @@ ReachProblem findNeighbourPairs(bool everyPair) {
             g.reach[n] = -1;  // never paired
             continue;
         }
-        ReachProblem wild;
-        if (!e.usable && ringSize[n] > largestRing) {
-            wild = ReachProblem{ReachTrouble::ringTooLong, n, -1, static_cast<double>(ringSize[n]), 0};
-        } else if (!e.usable) {
-            // The coordinate that made the extent unusable (the first one not
-            // finite, else the largest).
-            double worst = 0;
-            const double (*beads)[3] = ringBeads(n);
-            for (int i = 0; i < ringSize[n] && std::isfinite(worst); ++i)
-                for (int a = 0; a < 3; ++a)
-                    if (!std::isfinite(beads[i][a]) || std::fabs(beads[i][a]) > std::fabs(worst)) worst = beads[i][a];
-            wild = ReachProblem{ReachTrouble::wildCoordinate, n, -1, worst, 0};
-        } else {
-            for (int a = 0; a < 3 && wild.trouble == ReachTrouble::none; ++a) {
-                double& q = g.reduced[3 * n + a];
-                double& j = g.periods[3 * n + a];
-                q = e.centre[a];
-                j = 0;
-                if (box[a] != 0 && !reduce(e.centre[a], box[a], q, j))
-                    wild = ReachProblem{ReachTrouble::farFromBox, n, a, e.centre[a], box[a]};
-            }
-        }
+        const ReachProblem wild = wildness(n, box);
         if (wild.trouble != ReachTrouble::none) {
             if (problem.trouble == ReachTrouble::none) problem = wild;
             g.reach[n] = std::numeric_limits<double>::infinity();
@@ -225,15 +227,21 @@ ReachProblem findNeighbourPairs(bool everyPair) {
         magnitude = std::max({magnitude, e.magnitude, std::fabs(COMRing[n][0]), std::fabs(COMRing[n][1]),
                               std::fabs(COMRing[n][2])});
     }
-    // The largest shift of a ring, S: at the nearest image of the centres of
-    // mass (each within `magnitude`), a count other than 0 only where the
-    // difference is half a box length or more, so at most 4 magnitude with
-    // its roundings; at any translate within reach of the other ring, at
-    // most the difference of the extent centres and the largest distance
-    // within reach. The reaches depend on S only through the rounding of
-    // the moved beads, a few units of 2^-50 of S: S is taken with the
-    // reaches of a first pass and a fifth to spare, and checked.
-    double shiftBound = 4.02 * magnitude;
+    return magnitude;
+}
+
+// The largest shift of a ring, S: at the nearest image of the centres of
+// mass (each within `magnitude`), a count other than 0 only where the
+// difference is half a box length or more, so at most 4 magnitude with
+// its roundings; at any translate within reach of the other ring, at
+// most the difference of the extent centres and the largest distance
+// within reach. The reaches depend on S only through the rounding of
+// the moved beads, a few units of 2^-50 of S: S is taken with the
+// reaches of a first pass and a fifth to spare, and checked. Sets the
+// reaches and the slack; false when no S bounds itself.
+bool boundShifts(double magnitude, double boxMost, double& shiftBound) {
+    RingGrid& g = ringGrid;
+    shiftBound = 4.02 * magnitude;
     double most = 0;
     bool bounded = false;
     for (int pass = 0; pass < 3 && !bounded; ++pass) {
@@ -248,20 +256,13 @@ ReachProblem findNeighbourPairs(bool everyPair) {
         bounded = needed <= shiftBound && std::isfinite(needed);
         if (!bounded) shiftBound = needed * 1.2;
     }
-    if (!bounded) {
-        // Reaches that grow with the shifts they allow: beyond what the
-        // grid can take (coordinates near the limit of the extents).
-        for (int n = 0; n < N; ++n)
-            if (g.reach[n] >= 0) g.reach[n] = std::numeric_limits<double>::infinity();
-        allPairs();
-        return ReachProblem{ReachTrouble::unbounded, -1, -1, magnitude, 0};
-    }
-    g.shiftBound = shiftBound;
-    g.measured = true;
-    if (everyPair) {
-        allPairs();
-        return problem;
-    }
+    return bounded;
+}
+
+// Cells about as wide as the median reach, at most two per ring; the rings
+// of the grid into their cells, by counting.
+void fillCells(const double* box) {
+    RingGrid& g = ringGrid;
     reachScratch.clear();
     double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     bool any = false;
@@ -277,7 +278,6 @@ ReachProblem findNeighbourPairs(bool everyPair) {
     }
     const size_t tame = reachScratch.size();
 
-    // Cells about as wide as the median reach, at most two per ring.
     double span[3];
     for (int a = 0; a < 3; ++a) {
         g.periodic[a] = box[a] != 0;
@@ -292,7 +292,6 @@ ReachProblem findNeighbourPairs(bool everyPair) {
     sizeCells(span, width, 2 * tame + 16);
     const size_t cellCount = static_cast<size_t>(g.cells[0]) * g.cells[1] * g.cells[2];
 
-    // Rings into their cells, by counting.
     g.cellStart.assign(cellCount + 1, 0);
     for (int n = 0; n < N; ++n) {
         if (!inGrid(g.reach[n])) continue;
@@ -313,9 +312,13 @@ ReachProblem findNeighbourPairs(bool everyPair) {
     fillAt.assign(g.cellStart.begin(), g.cellStart.end() - 1);
     for (int n = 0; n < N; ++n)
         if (inGrid(g.reach[n])) g.cellRings[fillAt[ringCell[n]]++] = n;
+}
 
-    // Each pair is looked for from the ring of the larger reach (the lower
-    // index among equals), within twice that reach.
+// The pairs within reach, into `found`: each looked for from the ring of
+// the larger reach (the lower index among equals), within twice that
+// reach; then every ring left out of the grid with every other.
+void findPairs(const double* box) {
+    const RingGrid& g = ringGrid;
     found.clear();
     for (int n = 0; n < N; ++n) {
         const double rn = g.reach[n];
@@ -339,8 +342,10 @@ ReachProblem findNeighbourPairs(bool everyPair) {
             found.emplace_back(std::min(n, m), std::max(n, m));
         }
     }
+}
 
-    // In scan order: by n, then m.
+// The pairs found as each ring's partners, in scan order: by n, then m.
+void orderPartners() {
     partnerStart.assign(static_cast<size_t>(N) + 1, 0);
     for (const auto& p : found) ++partnerStart[p.first + 1];
     for (int n = 0; n < N; ++n) partnerStart[n + 1] += partnerStart[n];
@@ -348,5 +353,47 @@ ReachProblem findNeighbourPairs(bool everyPair) {
     fillAt.assign(partnerStart.begin(), partnerStart.end() - 1);
     for (const auto& p : found) partners[fillAt[p.first]++] = p.second;
     for (int n = 0; n < N; ++n) std::sort(partners.begin() + partnerStart[n], partners.begin() + partnerStart[n + 1]);
+}
+
+}  // namespace
+
+ReachProblem findNeighbourPairs(bool everyPair) {
+    const double box[3] = {Lx, Ly, Lz};
+    RingGrid& g = ringGrid;
+    g.measured = false;
+    if (N < 1) {
+        allPairs();
+        return ReachProblem{};
+    }
+    ReachProblem problem = boxProblem(box);
+    if (problem.trouble != ReachTrouble::none) {
+        // Nothing is known of reaches here: every ring paired with every
+        // other, at the nearest image only.
+        for (int n = 0; n < N; ++n) g.reach[n] = ringSize[n] < 1 ? -1 : std::numeric_limits<double>::infinity();
+        allPairs();
+        return problem;
+    }
+
+    const double magnitude = sortRings(box, problem);
+    double boxMost = 0;
+    for (int a = 0; a < 3; ++a) boxMost = std::max(boxMost, std::fabs(box[a]));
+    double shiftBound = 0;
+    if (!boundShifts(magnitude, boxMost, shiftBound)) {
+        // Reaches that grow with the shifts they allow: beyond what the
+        // grid can take (coordinates near the limit of the extents).
+        for (int n = 0; n < N; ++n)
+            if (g.reach[n] >= 0) g.reach[n] = std::numeric_limits<double>::infinity();
+        allPairs();
+        return ReachProblem{ReachTrouble::unbounded, -1, -1, magnitude, 0};
+    }
+    g.shiftBound = shiftBound;
+    g.measured = true;
+    if (everyPair) {
+        allPairs();
+        return problem;
+    }
+    fillCells(box);
+    findPairs(box);
+    orderPartners();
     return problem;
 }
