@@ -33,9 +33,8 @@ std::string copyInto(const std::string& dir, const std::string& program) {
 }
 
 TEST(OutputFaults, SnapshotDirectoryThatIsAFile) {
-    const std::string withDir = makeScratchDir(), withFile = makeScratchDir();
+    const std::string withDir = makeRunDir(), withFile = makeScratchDir();
     for (const auto& d : {withDir, withFile}) writeFile(d + "/sq0", squares);
-    ASSERT_EQ(mkdir((withDir + "/TLink").c_str(), 0755), 0);
     writeFile(withFile + "/TLink", "not a directory\n");
     const RunResult a = runIn(withDir, CATENSCAN_BIN, {"sq", "t", "1", "2", "4", "0", "100"});
     const RunResult b = runIn(withFile, CATENSCAN_BIN, {"sq", "t", "1", "2", "4", "0", "100"});
@@ -112,8 +111,7 @@ TEST(OutputFaults, FullDiskLeavesOnlyCompleteMatrixLines) {
 // A snapshot that cannot be written whole is removed, said so in one line,
 // and the run goes on.
 TEST(OutputFaults, SnapshotCutShortIsRemoved) {
-    const std::string dir = makeScratchDir();
-    ASSERT_EQ(mkdir((dir + "/TLink").c_str(), 0755), 0);
+    const std::string dir = makeRunDir();
     writeFile(dir + "/f0", frameText(0, -50, 50, {circleXY(400, 8, {0, 0, 0}), circleXZ(400, 8, {8, 0, 0})}));
     RunLimits limits;
     limits.fileSize = 4096;  // the snapshot needs some 20,000 bytes

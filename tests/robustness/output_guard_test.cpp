@@ -52,13 +52,6 @@ std::map<std::string, std::string> entriesOf(const std::string& dir) {
     return entries;
 }
 
-std::string lastLine(const std::string& out) {
-    if (out.empty()) return "";
-    const size_t end = out.back() == '\n' ? out.size() - 1 : out.size();
-    const size_t start = out.rfind('\n', end - 1);
-    return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
-}
-
 struct Collision {
     const char* name;
     std::function<void(const std::string&)> setUp;  // more files in the run's directory
@@ -338,12 +331,7 @@ TEST_P(StoppedDumping, LeavesWholeDumpsAndTheLifetimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedDumping, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM  ? "Term"
-                                                : info.param == SIGINT ? "Int"
-                                                : info.param == SIGHUP ? "Hup"
-                                                                       : "Kill");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return signalName(info.param); });
 
 // The reason a console write failed is that write's own, whatever the run
 // looked at after it (the option's file name is looked up after the first
