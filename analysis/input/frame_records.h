@@ -135,84 +135,145 @@ inline void positionOf(Coordinates kind, const double* p, const double* image, c
     }
 }
 
+// The fields of record r by the layout's columns: false, with the reason,
+// for a field that cannot be read. Run for every record, and kept in the
+// loop of its caller (a call costs some 5% of a read by name).
+template <class Source>
+[[gnu::always_inline]] inline bool readNamedFields(Source& src, const ColumnLayout& layout, int64_t r, int64_t count, int64_t& id, int64_t& mol,
+                     double* p, double* image, std::string& failure, std::string& reason) {
+    const size_t columns = layout.names.size();
+    for (size_t c = 0; c < columns; ++c) {
+        bool ok = true;
+        switch (layout.role[c]) {
+            case ColumnRole::id: ok = numberField(src, id, failure); break;
+            case ColumnRole::mol: ok = numberField(src, mol, failure); break;
+            case ColumnRole::position: ok = numberField(src, p[layout.axis[c]], failure); break;
+            case ColumnRole::image: ok = numberField(src, image[layout.axis[c]], failure); break;
+            case ColumnRole::ignored: {
+                const char* b = nullptr;
+                const char* e = nullptr;
+                const TokenRead got = src.next(b, e);
+                ok = got == TokenRead::ok;
+                if (!ok) failure = why(got, TokenStatus::ok, b, e, false, got == TokenRead::error ? src.failureText() : "");
+                // Any word will do here, but not the item line of what
+                // follows the records: the frame is cut short there.
+                else if (e - b >= 5 && *b == 'I' && std::memcmp(b, "ITEM:", 5) == 0) {
+                    ok = false;
+                    failure = quoteToken(b, e) + " begins an item line, not a record";
+                    src.backToItemLine(b, e);
+                }
+                break;
+            }
+        }
+        if (!ok) {
+            reason = recordName(r, count) + ", field " + layout.names[c] + ": " + failure;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The slot of the atom of record r (noSlot: none, or, in the first frame of
+// --rings mol, not known yet); false, with the reason, for an atom the rings
+// cannot take: a ring index beyond 32 bits, an atom in two molecules, a
+// molecule of more than Nbeads atoms, an atom that changed molecule since
+// the first frame. Run for every record: kept in the caller's loop.
+[[gnu::always_inline]] inline bool namedSlot(int64_t id, int64_t mol, int64_t r, int64_t count, bool firstOfMolecules,
+                      const HeldMolecules& held, int64_t& slot, std::string& reason) {
+    slot = noSlot;
+    const bool ringMolecule = mol >= 1 && mol <= N;
+    if (ringRule == RingRule::byId) return slotById(id, r, count, slot, reason);
+    if (firstOfMolecules) {
+        if (!ringMolecule) return true;
+        const auto found = held.index.find(id);
+        if (found != held.index.end()) {
+            const int64_t was = held.atoms[found->second].mol;
+            if (was != mol) {
+                reason = "atom id " + std::to_string(id) + " is in two molecules";
+                return false;
+            }
+        } else if (held.size[static_cast<size_t>(mol - 1)] == Nbeads) {
+            reason = "ring " + std::to_string(mol - 1) + " (molecule " + std::to_string(mol) +
+                     ") has more than Nbeads = " + std::to_string(Nbeads) + " beads: " + recordName(r, count) +
+                     " (atom id " + std::to_string(id) + ") is its atom " + std::to_string(Nbeads + 1);
+            return false;
+        }
+        return true;
+    }
+    slot = slotOfAtom(id);
+    if (ringRule == RingRule::byMolecule) {
+        // The rings hold the molecules and bead order of the first frame.
+        const int64_t was = ringOfSlot(slot, Nbeads);
+        if (was != (ringMolecule ? mol - 1 : -1)) {
+            reason = recordName(r, count) + ": atom id " + std::to_string(id) + " is in molecule " +
+                     std::to_string(mol) + " here, " +
+                     (was < 0 ? std::string("in no ring molecule") : "in molecule " + std::to_string(was + 1)) +
+                     " in the first frame read";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A record of the first frame of --rings mol, held: the atom's first
+// position, or its last and their sum after the first.
+inline void holdRecord(HeldMolecules& held, int64_t id, int64_t mol, const double* u) {
+    const auto found = held.index.find(id);
+    if (found == held.index.end()) {
+        held.index.emplace(id, held.beads.size());
+        held.atoms.push_back(MoleculeAtom{mol, id});
+        held.beads.push_back(HeldBead{id, {u[0], u[1], u[2]}, {u[0], u[1], u[2]}, {0, 0, 0}, 1});
+        ++held.size[static_cast<size_t>(mol - 1)];
+    } else {
+        HeldBead& b = held.beads[found->second];
+        for (int a = 0; a < 3; ++a) {
+            b.last[a] = u[a];
+            b.later[a] += u[a];
+        }
+        ++b.records;
+    }
+}
+
+// The rings from the molecules held (their atoms sorted), and the held atoms
+// into their slots.
+inline bool placeHeld(HeldMolecules& held, bool centres, RecordTally& tally, std::string& reason) {
+    if (!ringsFromMolecules(held.atoms, reason)) return false;
+    for (const HeldBead& b : held.beads) {
+        const int64_t slot = slotOfAtom(b.id);
+        placeBead(slot, b.first, centres, tally);
+        if (b.records == 1) continue;
+        // The later records of an atom given more than once: the last
+        // gives the position, each adds its share to the centre.
+        tally.extra[slot] += b.records - 1;
+        const int64_t ring = slot / Nbeads;
+        const double share = static_cast<double>(ringSize[ring]);
+        for (int a = 0; a < 3; ++a) {
+            stagedPosition[static_cast<size_t>(slot)][a] = b.last[a];
+            if (centres) stagedCentre[ring][a] += b.later[a] / share;
+        }
+    }
+    return true;
+}
+
 template <class Source>
 bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout& layout, const RecordBox& box,
                       bool centres, RecordTally& tally, std::string& reason, RingCensus* census) {
     std::string failure;
     const int64_t count = header.count;
-    const size_t columns = layout.names.size();
     const bool firstOfMolecules = ringRule == RingRule::byMolecule && !ringsKnown();
     HeldMolecules held;
     if (firstOfMolecules) held.size.assign(static_cast<size_t>(N), 0);
     for (int64_t r = 0; r < count; ++r) {
         int64_t id = 0, mol = 0;
         double p[3] = {0, 0, 0}, image[3] = {0, 0, 0};
-        for (size_t c = 0; c < columns; ++c) {
-            bool ok = true;
-            switch (layout.role[c]) {
-                case ColumnRole::id: ok = numberField(src, id, failure); break;
-                case ColumnRole::mol: ok = numberField(src, mol, failure); break;
-                case ColumnRole::position: ok = numberField(src, p[layout.axis[c]], failure); break;
-                case ColumnRole::image: ok = numberField(src, image[layout.axis[c]], failure); break;
-                case ColumnRole::ignored: {
-                    const char* b = nullptr;
-                    const char* e = nullptr;
-                    const TokenRead got = src.next(b, e);
-                    ok = got == TokenRead::ok;
-                    if (!ok) failure = why(got, TokenStatus::ok, b, e, false, got == TokenRead::error ? src.failureText() : "");
-                    // Any word will do here, but not the item line of what
-                    // follows the records: the frame is cut short there.
-                    else if (e - b >= 5 && *b == 'I' && std::memcmp(b, "ITEM:", 5) == 0) {
-                        ok = false;
-                        failure = quoteToken(b, e) + " begins an item line, not a record";
-                        src.backToItemLine(b, e);
-                    }
-                    break;
-                }
-            }
-            if (!ok) {
-                reason = recordName(r, count) + ", field " + layout.names[c] + ": " + failure;
-                return false;
-            }
-        }
+        if (!readNamedFields(src, layout, r, count, id, mol, p, image, failure, reason)) return false;
         if (id < 1) {
             reason = recordName(r, count) + ": atom id " + std::to_string(id) + " is below 1";
             return false;
         }
         int64_t slot = noSlot;
+        if (!namedSlot(id, mol, r, count, firstOfMolecules, held, slot, reason)) return false;
         const bool ringMolecule = mol >= 1 && mol <= N;
-        if (ringRule == RingRule::byId) {
-            if (!slotById(id, r, count, slot, reason)) return false;
-        } else if (firstOfMolecules) {
-            if (ringMolecule) {
-                const auto found = held.index.find(id);
-                if (found != held.index.end()) {
-                    const int64_t was = held.atoms[found->second].mol;
-                    if (was != mol) {
-                        reason = "atom id " + std::to_string(id) + " is in two molecules";
-                        return false;
-                    }
-                } else if (held.size[static_cast<size_t>(mol - 1)] == Nbeads) {
-                    reason = "ring " + std::to_string(mol - 1) + " (molecule " + std::to_string(mol) +
-                             ") has more than Nbeads = " + std::to_string(Nbeads) + " beads: " + recordName(r, count) +
-                             " (atom id " + std::to_string(id) + ") is its atom " + std::to_string(Nbeads + 1);
-                    return false;
-                }
-            }
-        } else {
-            slot = slotOfAtom(id);
-            if (ringRule == RingRule::byMolecule) {
-                // The rings hold the molecules and bead order of the first frame.
-                const int64_t was = ringOfSlot(slot, Nbeads);
-                if (was != (ringMolecule ? mol - 1 : -1)) {
-                    reason = recordName(r, count) + ": atom id " + std::to_string(id) + " is in molecule " +
-                             std::to_string(mol) + " here, " +
-                             (was < 0 ? std::string("in no ring molecule") : "in molecule " + std::to_string(was + 1)) +
-                             " in the first frame read";
-                    return false;
-                }
-            }
-        }
         if (slot == noSlot && !(firstOfMolecules && ringMolecule)) {
             if (census) ++census->outside;
             continue;
@@ -227,43 +288,12 @@ bool readNamedRecords(Source& src, const FrameHeader& header, const ColumnLayout
                 return false;
             }
         }
-        if (!firstOfMolecules) {
+        if (firstOfMolecules)
+            holdRecord(held, id, mol, u);
+        else
             placeBead(slot, u, centres, tally);
-            continue;
-        }
-        const auto found = held.index.find(id);
-        if (found == held.index.end()) {
-            held.index.emplace(id, held.beads.size());
-            held.atoms.push_back(MoleculeAtom{mol, id});
-            held.beads.push_back(HeldBead{id, {u[0], u[1], u[2]}, {u[0], u[1], u[2]}, {0, 0, 0}, 1});
-            ++held.size[static_cast<size_t>(mol - 1)];
-        } else {
-            HeldBead& b = held.beads[found->second];
-            for (int a = 0; a < 3; ++a) {
-                b.last[a] = u[a];
-                b.later[a] += u[a];
-            }
-            ++b.records;
-        }
     }
-    if (firstOfMolecules) {
-        if (!ringsFromMolecules(held.atoms, reason)) return false;
-        for (const HeldBead& b : held.beads) {
-            const int64_t slot = slotOfAtom(b.id);
-            placeBead(slot, b.first, centres, tally);
-            if (b.records == 1) continue;
-            // The later records of an atom given more than once: the last
-            // gives the position, each adds its share to the centre.
-            tally.extra[slot] += b.records - 1;
-            const int64_t ring = slot / Nbeads;
-            const double share = static_cast<double>(ringSize[ring]);
-            for (int a = 0; a < 3; ++a) {
-                stagedPosition[static_cast<size_t>(slot)][a] = b.last[a];
-                if (centres) stagedCentre[ring][a] += b.later[a] / share;
-            }
-        }
-    }
-    return true;
+    return !firstOfMolecules || placeHeld(held, centres, tally, reason);
 }
 
 // False, with the reason, when a bead of a ring has no coordinates: no
