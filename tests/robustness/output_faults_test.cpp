@@ -13,24 +13,6 @@ namespace {
 
 const std::string squares = frameFromRecords(0, 8, 0, 13, linkedSquares());
 
-// Runs program as an ordinary user: as nobody when the tests run as root.
-RunResult runUnprivileged(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
-    if (geteuid() != 0) return runIn(dir, program, args);
-    std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
-    all.insert(all.end(), args.begin(), args.end());
-    return runIn(dir, "/usr/bin/setpriv", all);
-}
-
-bool canDropPrivileges() { return geteuid() != 0 || access("/usr/bin/setpriv", X_OK) == 0; }
-
-// A copy of program in dir, so that nobody can run it wherever the build
-// tree lies (a home directory of mode 0700, say).
-std::string copyInto(const std::string& dir, const std::string& program) {
-    const std::string copy = dir + "/" + program.substr(program.rfind('/') + 1);
-    writeFile(copy, readFile(program));
-    chmod(copy.c_str(), 0755);
-    return copy;
-}
 
 TEST(OutputFaults, SnapshotDirectoryThatIsAFile) {
     const std::string withDir = makeRunDir(), withFile = makeScratchDir();

@@ -179,6 +179,22 @@ std::string fixture(const std::string& name) {
     return readFile(path);
 }
 
+RunResult runUnprivileged(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+    if (geteuid() != 0) return runIn(dir, program, args);
+    std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    all.insert(all.end(), args.begin(), args.end());
+    return runIn(dir, "/usr/bin/setpriv", all);
+}
+
+bool canDropPrivileges() { return geteuid() != 0 || access("/usr/bin/setpriv", X_OK) == 0; }
+
+std::string copyInto(const std::string& dir, const std::string& program) {
+    const std::string copy = dir + "/" + program.substr(program.rfind('/') + 1);
+    writeFile(copy, readFile(program));
+    chmod(copy.c_str(), 0755);
+    return copy;
+}
+
 pid_t startQuietly(const std::string& dir, std::vector<std::string> args) {
     const pid_t pid = fork();
     if (pid == 0) {

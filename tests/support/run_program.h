@@ -41,6 +41,15 @@ struct RunLimits {
 RunResult runIn(const std::string& dir, const std::string& program,
                 const std::vector<std::string>& args, const RunLimits& limits = RunLimits());
 
+// Runs program as an ordinary user: as nobody when the tests run as root
+// (through setpriv).
+RunResult runUnprivileged(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
+// Whether runUnprivileged can drop root's privileges here.
+bool canDropPrivileges();
+// A copy of program in dir, so that nobody can run it wherever the build
+// tree lies (a home directory of mode 0700, say).
+std::string copyInto(const std::string& dir, const std::string& program);
+
 // Starts args[0] with args in dir, its standard output and error thrown
 // away, and returns at once: the process id, for a test that stops it.
 pid_t startQuietly(const std::string& dir, std::vector<std::string> args);
