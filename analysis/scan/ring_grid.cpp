@@ -317,8 +317,11 @@ void fillCells(const double* box) {
 // The pairs within reach, into `found`: each looked for from the ring of
 // the larger reach (the lower index among equals), within twice that
 // reach; then every ring left out of the grid with every other.
-void findPairs(const double* box) {
+void findPairs(const double* boxLengths) {
     const RingGrid& g = ringGrid;
+    // A copy of its own, which the compiler may keep in registers across the
+    // stores into `found`.
+    const double box[3] = {boxLengths[0], boxLengths[1], boxLengths[2]};
     found.clear();
     for (int n = 0; n < N; ++n) {
         const double rn = g.reach[n];
