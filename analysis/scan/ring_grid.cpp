@@ -206,7 +206,7 @@ ReachProblem wildness(int n, const double* box) {
 // Which rings go into the grid, their reduced centres: the first problem
 // of a ring left out goes into `problem`. Returns the largest coordinate or
 // centre of mass of the rings in the grid.
-double sortRings(const double* box, ReachProblem& problem) {
+double ringsForTheGrid(const double* box, ReachProblem& problem) {
     RingGrid& g = ringGrid;
     wildRings.clear();
     double magnitude = 0;
@@ -377,7 +377,7 @@ ReachProblem findNeighbourPairs(bool everyPair) {
         return problem;
     }
 
-    const double magnitude = sortRings(box, problem);
+    const double magnitude = ringsForTheGrid(box, problem);
     double boxMost = 0;
     for (int a = 0; a < 3; ++a) boxMost = std::max(boxMost, std::fabs(box[a]));
     double shiftBound = 0;
