@@ -75,87 +75,90 @@ double nearCube(const double* size, long long rings, long long* cells) {
     return static_cast<double>(cells[0] * cells[1] * cells[2]) * size[0] * size[1] * size[2];
 }
 
-}  // namespace
-
-bool buildMelt(const NetworkPlan& plan, Network& net, std::string& reason) {
-    const int n = plan.beads;
-    const long long rings = plan.rings;
-    const double b = plan.bond;
-    if (rings * n > atomLimit) return sizeNetwork(net, rings, n, reason);
-    const std::vector<Shape> shapes = shapesFor(n, b);
-
-    // The shape, the axis each of its dimensions lies along, the cells.
+// The shape, the axis each of its dimensions lies along, the cells and
+// the box's edges.
+struct Layout {
     Shape shape;
     int axis[3] = {0, 1, 2};
     long long cells[3] = {1, 1, 1};
-    double edge[3];
-    bool found = false;
-    if (!plan.boxGiven) {
-        const double volume = static_cast<double>(rings) * n / plan.density;
-        double densest = 0;
-        for (const Shape& s : shapes) {
-            long long c[3];
-            const double filled = nearCube(s.size, rings, c);
-            densest = std::max(densest, static_cast<double>(rings) * n / filled);
-            if (filled > volume) continue;
-            shape = s;
-            std::copy(c, c + 3, cells);
-            const double grow = std::cbrt(volume / filled);
-            for (int a = 0; a < 3; ++a) edge[a] = cells[a] * s.size[a] * grow;
-            found = true;
-            break;
-        }
-        if (!found) {
-            reason = std::to_string(rings) + " rings of " + std::to_string(n) + " beads cannot be set apart at density " +
-                     lengthText(plan.density) + ": at most " + lengthText(densest);
-            return false;
-        }
-    } else {
-        long long most = 0;
-        std::copy(plan.box, plan.box + 3, edge);
-        for (const Shape& s : shapes) {
-            int perm[3] = {0, 1, 2};
-            do {
-                long long c[3];
-                for (int a = 0; a < 3; ++a) c[perm[a]] = static_cast<long long>(std::min(edge[perm[a]] / s.size[a], 1e6));
-                const long long count = c[0] * c[1] * c[2];
-                if (count > most) most = count;
-                if (!found && count >= rings) {
-                    shape = s;
-                    std::copy(perm, perm + 3, axis);
-                    std::copy(c, c + 3, cells);
-                    found = true;
-                }
-            } while (std::next_permutation(perm, perm + 3));
-            if (found) break;
-        }
-        if (!found) {
-            reason = "a box of " + lengthText(edge[0]) + " x " + lengthText(edge[1]) + " x " + lengthText(edge[2]) +
-                     " cannot hold " + std::to_string(rings) + " rings of " + std::to_string(n) +
-                     " beads apart: at most " + std::to_string(most);
-            return false;
-        }
-        // No more cells than a few to spare: larger cells instead (never more
-        // along an axis than fit there).
-        const long long fit[3] = {cells[0], cells[1], cells[2]};
-        while (cells[0] * cells[1] * cells[2] > 2 * rings) {
-            const int a = static_cast<int>(std::max_element(cells, cells + 3) - cells);
-            cells[a] = std::max(1LL, cells[a] * 3 / 4);
-        }
-        while (cells[0] * cells[1] * cells[2] < rings) {
-            int a = 0;
-            for (int k = 1; k < 3; ++k)
-                if (fit[k] * cells[a] > fit[a] * cells[k]) a = k;
-            ++cells[a];
-        }
-    }
-    if (!sizeNetwork(net, rings, n, reason)) return false;
-    for (int a = 0; a < 3; ++a) {
-        net.low[a] = -edge[a] / 2;
-        net.high[a] = edge[a] / 2;
-    }
+    double edge[3] = {0, 0, 0};
+};
 
-    // Rings into cells picked at random, each turned and started at random.
+// The box from the density: the most compact shape whose grid, close to a
+// cube, fits in the volume, grown to fill it.
+bool layoutAtDensity(const NetworkPlan& plan, const std::vector<Shape>& shapes, Layout& l, std::string& reason) {
+    const int n = plan.beads;
+    const long long rings = plan.rings;
+    const double volume = static_cast<double>(rings) * n / plan.density;
+    double densest = 0;
+    for (const Shape& s : shapes) {
+        long long c[3];
+        const double filled = nearCube(s.size, rings, c);
+        densest = std::max(densest, static_cast<double>(rings) * n / filled);
+        if (filled > volume) continue;
+        l.shape = s;
+        std::copy(c, c + 3, l.cells);
+        const double grow = std::cbrt(volume / filled);
+        for (int a = 0; a < 3; ++a) l.edge[a] = l.cells[a] * s.size[a] * grow;
+        return true;
+    }
+    reason = std::to_string(rings) + " rings of " + std::to_string(n) + " beads cannot be set apart at density " +
+             lengthText(plan.density) + ": at most " + lengthText(densest);
+    return false;
+}
+
+// The box given: the most compact shape, along the axes of some order,
+// whose cells fit there for every ring; then no more cells than a few to
+// spare: larger cells instead (never more along an axis than fit there).
+bool layoutInBox(const NetworkPlan& plan, const std::vector<Shape>& shapes, Layout& l, std::string& reason) {
+    const long long rings = plan.rings;
+    long long most = 0;
+    bool found = false;
+    long long* cells = l.cells;
+    std::copy(plan.box, plan.box + 3, l.edge);
+    for (const Shape& s : shapes) {
+        int perm[3] = {0, 1, 2};
+        do {
+            long long c[3];
+            for (int a = 0; a < 3; ++a) c[perm[a]] = static_cast<long long>(std::min(l.edge[perm[a]] / s.size[a], 1e6));
+            const long long count = c[0] * c[1] * c[2];
+            if (count > most) most = count;
+            if (!found && count >= rings) {
+                l.shape = s;
+                std::copy(perm, perm + 3, l.axis);
+                std::copy(c, c + 3, cells);
+                found = true;
+            }
+        } while (std::next_permutation(perm, perm + 3));
+        if (found) break;
+    }
+    if (!found) {
+        reason = "a box of " + lengthText(l.edge[0]) + " x " + lengthText(l.edge[1]) + " x " + lengthText(l.edge[2]) +
+                 " cannot hold " + std::to_string(rings) + " rings of " + std::to_string(plan.beads) +
+                 " beads apart: at most " + std::to_string(most);
+        return false;
+    }
+    const long long fit[3] = {cells[0], cells[1], cells[2]};
+    while (cells[0] * cells[1] * cells[2] > 2 * rings) {
+        const int a = static_cast<int>(std::max_element(cells, cells + 3) - cells);
+        cells[a] = std::max(1LL, cells[a] * 3 / 4);
+    }
+    while (cells[0] * cells[1] * cells[2] < rings) {
+        int a = 0;
+        for (int k = 1; k < 3; ++k)
+            if (fit[k] * cells[a] > fit[a] * cells[k]) a = k;
+        ++cells[a];
+    }
+    return true;
+}
+
+// Rings into cells picked at random, each turned and started at random.
+void placeRings(const NetworkPlan& plan, const Layout& l, Network& net) {
+    const int n = plan.beads;
+    const long long rings = plan.rings;
+    const Shape& shape = l.shape;
+    const int* axis = l.axis;
+    const long long* cells = l.cells;
     NetworkRandom random(plan.seed);
     const long long total = cells[0] * cells[1] * cells[2];
     std::vector<long long> order(static_cast<size_t>(total));
@@ -165,7 +168,7 @@ bool buildMelt(const NetworkPlan& plan, Network& net, std::string& reason) {
     std::vector<LatticePoint> turned(walk.size());
     double cellSize[3], size[3];
     for (int a = 0; a < 3; ++a) {
-        cellSize[a] = edge[a] / cells[a];
+        cellSize[a] = l.edge[a] / cells[a];
         size[axis[a]] = shape.size[a];
     }
     for (long long r = 0; r < rings; ++r) {
@@ -200,6 +203,25 @@ bool buildMelt(const NetworkPlan& plan, Network& net, std::string& reason) {
         for (int j = 0; j < n; ++j)
             for (int a = 0; a < 3; ++a) beads[j][a] += corner[a] + shape.h / 2;
     }
+}
+
+}  // namespace
+
+bool buildMelt(const NetworkPlan& plan, Network& net, std::string& reason) {
+    const int n = plan.beads;
+    const long long rings = plan.rings;
+    if (rings * n > atomLimit) return sizeNetwork(net, rings, n, reason);
+    const std::vector<Shape> shapes = shapesFor(n, plan.bond);
+    Layout layout;
+    if (!(plan.boxGiven ? layoutInBox(plan, shapes, layout, reason) : layoutAtDensity(plan, shapes, layout, reason)))
+        return false;
+    if (!sizeNetwork(net, rings, n, reason)) return false;
+    const double* edge = layout.edge;
+    for (int a = 0; a < 3; ++a) {
+        net.low[a] = -edge[a] / 2;
+        net.high[a] = edge[a] / 2;
+    }
+    placeRings(plan, layout, net);
     net.links = 0;
     net.title = "ringnet melt: " + std::to_string(rings) + " unlinked rings of " + std::to_string(n) +
                 " beads, density " + lengthText(static_cast<double>(rings) * n / (edge[0] * edge[1] * edge[2])) +

@@ -75,11 +75,24 @@ bool walkCycle(const std::vector<Atom>& atoms, const std::vector<size_t>& member
     return ring.size() == size;
 }
 
-}  // namespace
+enum class Section { other, atoms, bonds };
 
-bool readTopologyRings(const std::string& path, int64_t wanted, int64_t largest,
-                       std::vector<std::vector<int64_t>>& rings, std::string& reason) {
-    rings.clear();
+// What the sections of the file hold, as read.
+struct Topology {
+    std::vector<Atom> atoms;
+    std::vector<std::pair<int64_t, int64_t>> bonds;
+    int64_t atomCount = -1, bondCount = -1;  // as the header says (-1: not said)
+    bool inHeader = true, sawAtoms = false, sawBonds = false;
+    Section section = Section::other;
+};
+
+bool failWhole(const std::string& path, std::string& reason, const std::string& what) {
+    reason = path + ": " + what;
+    return false;
+}
+
+// The file, opened when it is a regular file that can be read.
+bool openTopology(const std::string& path, InputFile& file, std::string& reason) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         reason = "cannot read " + path + ": " + std::strerror(errno);
@@ -89,26 +102,71 @@ bool readTopologyRings(const std::string& path, int64_t wanted, int64_t largest,
         reason = path + " is not a regular file";
         return false;
     }
-    InputFile file;
     std::string why;
     if (!openInputFile(file, path, why)) {
         reason = "cannot read " + path + ": " + why;
         return false;
     }
-    std::istream in(&file);
-    Parse p{path, 0, reason};
+    return true;
+}
 
-    std::vector<Atom> atoms;
-    std::vector<std::pair<int64_t, int64_t>> bonds;
-    int64_t atomCount = -1, bondCount = -1;
-    bool inHeader = true, sawAtoms = false, sawBonds = false;
-    enum class Section { other, atoms, bonds } section = Section::other;
+// A line that opens a section: which one, and whether it may be read.
+bool takeSectionLine(const std::vector<std::string>& words, const std::string& comment, Parse& p, Topology& t) {
+    t.inHeader = false;
+    t.section = Section::other;
+    if (words[0] == "Atoms" && words.size() == 1) {
+        const std::vector<std::string> style = splitWords(comment);
+        const std::string s = style.empty() ? "" : style[0];
+        if (!hasMoleculeColumn(s))
+            return p.fail("the Atoms section of style " + s +
+                          " has no molecule ids (styles angle, bond, molecular and full have them)");
+        if (t.sawAtoms) return p.fail("a second Atoms section");
+        t.section = Section::atoms;
+        t.sawAtoms = true;
+    } else if (words[0] == "Bonds" && words.size() == 1) {
+        if (t.sawBonds) return p.fail("a second Bonds section");
+        t.section = Section::bonds;
+        t.sawBonds = true;
+    }
+    return true;
+}
+
+// A line of the header (the counts of atoms and bonds) or of a section.
+bool takeDataLine(const std::vector<std::string>& words, Parse& p, Topology& t) {
+    if (t.inHeader) {
+        int64_t value = 0;
+        if (words.size() == 2 && integerWord(words[0], value)) {
+            if (words[1] == "atoms") t.atomCount = value;
+            if (words[1] == "bonds") t.bondCount = value;
+        }
+        return true;
+    }
+    if (t.section == Section::atoms) {
+        Atom a{0, 0};
+        if (words.size() < 2 || !integerWord(words[0], a.id) || !integerWord(words[1], a.mol))
+            return p.fail("an Atoms line without an atom id and a molecule id");
+        if (a.id < 1) return p.fail("atom id " + std::to_string(a.id) + " is below 1");
+        t.atoms.push_back(a);
+    } else if (t.section == Section::bonds) {
+        int64_t id = 0, type = 0, i = 0, j = 0;
+        if (words.size() < 4 || !integerWord(words[0], id) || !integerWord(words[1], type) ||
+            !integerWord(words[2], i) || !integerWord(words[3], j))
+            return p.fail("a Bonds line without a bond id, a type and two atom ids");
+        t.bonds.emplace_back(i, j);
+    }
+    return true;
+}
+
+// Every line of the file after the title, into t; false on a line that
+// cannot be read (a read failure of the file stops the reading quietly: it
+// is said for the whole file).
+bool readSections(std::istream& in, const InputFile& file, Parse& p, Topology& t) {
     static std::vector<char> buffer(size_t(1) << 20);
     for (;;) {
         in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         if (in.fail() && !in.eof()) {
             ++p.line;
-            reason = path + ", line " + std::to_string(p.line) + ": a line of more than 1 MiB";
+            p.reason = p.path + ", line " + std::to_string(p.line) + ": a line of more than 1 MiB";
             return false;
         }
         if (in.gcount() == 0 && in.eof()) break;
@@ -119,76 +177,43 @@ bool readTopologyRings(const std::string& path, int64_t wanted, int64_t largest,
         std::string comment;
         const std::vector<std::string> words = splitWords(withoutComment(line, &comment));
         if (words.empty()) continue;
-        if (isSectionLine(words)) {
-            inHeader = false;
-            const std::string name = words[0] + (words.size() > 1 ? " " + words[1] : "");
-            section = Section::other;
-            if (words[0] == "Atoms" && words.size() == 1) {
-                const std::vector<std::string> style = splitWords(comment);
-                const std::string s = style.empty() ? "" : style[0];
-                if (!hasMoleculeColumn(s))
-                    return p.fail("the Atoms section of style " + s +
-                                  " has no molecule ids (styles angle, bond, molecular and full have them)");
-                if (sawAtoms) return p.fail("a second Atoms section");
-                section = Section::atoms;
-                sawAtoms = true;
-            } else if (words[0] == "Bonds" && words.size() == 1) {
-                if (sawBonds) return p.fail("a second Bonds section");
-                section = Section::bonds;
-                sawBonds = true;
-            }
-            continue;
-        }
-        if (inHeader) {
-            int64_t value = 0;
-            if (words.size() == 2 && integerWord(words[0], value)) {
-                if (words[1] == "atoms") atomCount = value;
-                if (words[1] == "bonds") bondCount = value;
-            }
-            continue;
-        }
-        if (section == Section::atoms) {
-            Atom a{0, 0};
-            if (words.size() < 2 || !integerWord(words[0], a.id) || !integerWord(words[1], a.mol))
-                return p.fail("an Atoms line without an atom id and a molecule id");
-            if (a.id < 1) return p.fail("atom id " + std::to_string(a.id) + " is below 1");
-            atoms.push_back(a);
-        } else if (section == Section::bonds) {
-            int64_t id = 0, type = 0, i = 0, j = 0;
-            if (words.size() < 4 || !integerWord(words[0], id) || !integerWord(words[1], type) ||
-                !integerWord(words[2], i) || !integerWord(words[3], j))
-                return p.fail("a Bonds line without a bond id, a type and two atom ids");
-            bonds.emplace_back(i, j);
-        }
+        if (isSectionLine(words) ? !takeSectionLine(words, comment, p, t) : !takeDataLine(words, p, t)) return false;
     }
-    p.line = 0;
-    const auto whole = [&](const std::string& what) {
-        reason = path + ": " + what;
-        return false;
-    };
-    if (!file.failure.empty()) return whole(file.failure);
-    if (!sawAtoms) return whole("no Atoms section");
-    if (atomCount >= 0 && static_cast<int64_t>(atoms.size()) != atomCount)
-        return whole("the Atoms section holds " + std::to_string(atoms.size()) + " atoms, the header " +
-                     std::to_string(atomCount));
-    if (bondCount >= 0 && static_cast<int64_t>(bonds.size()) != bondCount)
-        return whole("the Bonds section holds " + std::to_string(bonds.size()) + " bonds, the header " +
-                     std::to_string(bondCount));
+    return true;
+}
 
+// The file as a whole: read through, with an Atoms section and the counts
+// its header gives.
+bool checkCounts(const std::string& path, const InputFile& file, const Topology& t, std::string& reason) {
+    if (!file.failure.empty()) return failWhole(path, reason, file.failure);
+    if (!t.sawAtoms) return failWhole(path, reason, "no Atoms section");
+    if (t.atomCount >= 0 && static_cast<int64_t>(t.atoms.size()) != t.atomCount)
+        return failWhole(path, reason, "the Atoms section holds " + std::to_string(t.atoms.size()) +
+                                           " atoms, the header " + std::to_string(t.atomCount));
+    if (t.bondCount >= 0 && static_cast<int64_t>(t.bonds.size()) != t.bondCount)
+        return failWhole(path, reason, "the Bonds section holds " + std::to_string(t.bonds.size()) +
+                                           " bonds, the header " + std::to_string(t.bondCount));
+    return true;
+}
+
+// The atoms sorted by id, each with its bonded neighbours within its
+// molecule; molecules spoilt for a ring (a bond to another molecule or to
+// itself) into `spoilt`, sorted.
+bool joinBonds(const std::string& path, Topology& t, std::vector<int64_t>& spoilt, std::string& reason) {
+    std::vector<Atom>& atoms = t.atoms;
     std::sort(atoms.begin(), atoms.end(), [](const Atom& a, const Atom& b) { return a.id < b.id; });
     for (size_t i = 1; i < atoms.size(); ++i)
-        if (atoms[i].id == atoms[i - 1].id) return whole("atom id " + std::to_string(atoms[i].id) + " twice");
+        if (atoms[i].id == atoms[i - 1].id)
+            return failWhole(path, reason, "atom id " + std::to_string(atoms[i].id) + " twice");
     const auto indexOf = [&](int64_t id) -> int64_t {
         const auto at = std::lower_bound(atoms.begin(), atoms.end(), id, [](const Atom& a, int64_t v) { return a.id < v; });
         return at != atoms.end() && at->id == id ? at - atoms.begin() : -1;
     };
-    // Molecules spoilt for a ring: a bond to another molecule or to itself.
-    std::vector<int64_t> spoilt;
-    for (const auto& b : bonds) {
+    for (const auto& b : t.bonds) {
         const int64_t i = indexOf(b.first), j = indexOf(b.second);
         if (i < 0 || j < 0)
-            return whole("a bond names atom " + std::to_string(i < 0 ? b.first : b.second) +
-                         ", which is not in the Atoms section");
+            return failWhole(path, reason, "a bond names atom " + std::to_string(i < 0 ? b.first : b.second) +
+                                               ", which is not in the Atoms section");
         Atom& a = atoms[static_cast<size_t>(i)];
         Atom& c = atoms[static_cast<size_t>(j)];
         if (i == j || a.mol != c.mol) {
@@ -202,7 +227,13 @@ bool readTopologyRings(const std::string& path, int64_t wanted, int64_t largest,
         }
     }
     std::sort(spoilt.begin(), spoilt.end());
+    return true;
+}
 
+// Every molecule (not 0, not spoilt) that is one closed cycle, as a ring of
+// atom ids, the rings by their lowest id.
+void collectRings(const std::vector<Atom>& atoms, const std::vector<int64_t>& spoilt,
+                  std::vector<std::vector<int64_t>>& rings) {
     std::vector<size_t> members(atoms.size());
     for (size_t i = 0; i < members.size(); ++i) members[i] = i;
     std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) { return atoms[a].mol < atoms[b].mol; });
@@ -218,13 +249,32 @@ bool readTopologyRings(const std::string& path, int64_t wanted, int64_t largest,
     }
     std::sort(rings.begin(), rings.end(),
               [](const std::vector<int64_t>& a, const std::vector<int64_t>& b) { return a[0] < b[0]; });
+}
+
+}  // namespace
+
+bool readTopologyRings(const std::string& path, int64_t wanted, int64_t largest,
+                       std::vector<std::vector<int64_t>>& rings, std::string& reason) {
+    rings.clear();
+    InputFile file;
+    if (!openTopology(path, file, reason)) return false;
+    std::istream in(&file);
+    Parse p{path, 0, reason};
+    Topology t;
+    if (!readSections(in, file, p, t) || !checkCounts(path, file, t, reason)) return false;
+    std::vector<int64_t> spoilt;
+    if (!joinBonds(path, t, spoilt, reason)) return false;
+    collectRings(t.atoms, spoilt, rings);
+
     if (static_cast<int64_t>(rings.size()) < wanted)
-        return whole("holds " + std::to_string(rings.size()) + (rings.size() == 1 ? " ring" : " rings") +
-                     " (molecules whose bonds form one closed cycle), fewer than N = " + std::to_string(wanted));
+        return failWhole(path, reason, "holds " + std::to_string(rings.size()) + (rings.size() == 1 ? " ring" : " rings") +
+                                           " (molecules whose bonds form one closed cycle), fewer than N = " +
+                                           std::to_string(wanted));
     rings.resize(static_cast<size_t>(wanted));
     for (size_t n = 0; n < rings.size(); ++n)
         if (static_cast<int64_t>(rings[n].size()) > largest)
-            return whole("ring " + std::to_string(n) + " (atoms " + std::to_string(rings[n][0]) + " ...) has " +
-                         std::to_string(rings[n].size()) + " beads, more than Nbeads = " + std::to_string(largest));
+            return failWhole(path, reason, "ring " + std::to_string(n) + " (atoms " + std::to_string(rings[n][0]) +
+                                               " ...) has " + std::to_string(rings[n].size()) +
+                                               " beads, more than Nbeads = " + std::to_string(largest));
     return true;
 }

@@ -144,8 +144,22 @@ struct Builder {
     // Node k and its subtree; leaves its unfolded moments in slot `depth`
     // of the scratch.
     void build(int k, int depth) {
-        const MultiIndexTables& t = multiIndexTables();
         TreeNode& node = tree.nodes[k];
+        centre(node);
+        double* M = unfolded + static_cast<size_t>(depth) * 3 * momentCount;
+        std::fill(M, M + 3 * momentCount, 0.0);
+        if (node.child < 0)
+            leafMoments(node, M);
+        else
+            parentMoments(node, M, depth);
+        node.unfoldedEps = node.eps;
+        tree.etaMax = std::max(tree.etaMax, node.eta);
+        foldMoments(k, node, M);
+        absoluteMoments(node);
+    }
+
+    // The centre of the node's box of beads.
+    void centre(TreeNode& node) const {
         const int first = node.first, last = node.first + node.count;
         double lo[3], hi[3];
         for (int c = 0; c < 3; ++c) lo[c] = hi[c] = ring[first][c];
@@ -155,67 +169,73 @@ struct Builder {
                 hi[c] = std::max(hi[c], ring[i][c]);
             }
         for (int c = 0; c < 3; ++c) node.centre[c] = 0.5 * (lo[c] + hi[c]);
+    }
 
-        double* M = unfolded + static_cast<size_t>(depth) * 3 * momentCount;
-        std::fill(M, M + 3 * momentCount, 0.0);
-        if (node.child < 0) {
-            double spread = 0;
-            // One component at a time (contiguous, so that the loops run in
-            // vectors; the same operations in the same order), then
-            // interleaved.
-            double* component = fold;
-            std::fill(component, component + 3 * momentCount, 0.0);
-            for (int i = first; i < last; ++i) {
-                double p[3], s[3];
-                segmentFrom(ring, n, i, node.centre, p, s);
-                spread = std::max(spread, norm3(p));
-                monomials(p, mono);
-                for (int c = 0; c < 3; ++c) {
-                    double* out = component + c * momentCount;
-                    const double sc = s[c];
-                    for (int nu = 0; nu < momentCount; ++nu) out[nu] += sc * mono[nu];
-                }
+    // (a): a leaf's moments into M (zeroed), from its segments.
+    void leafMoments(TreeNode& node, double* M) {
+        const int first = node.first, last = node.first + node.count;
+        double spread = 0;
+        // One component at a time (contiguous, so that the loops run in
+        // vectors; the same operations in the same order), then
+        // interleaved.
+        double* component = fold;
+        std::fill(component, component + 3 * momentCount, 0.0);
+        for (int i = first; i < last; ++i) {
+            double p[3], s[3];
+            segmentFrom(ring, n, i, node.centre, p, s);
+            spread = std::max(spread, norm3(p));
+            monomials(p, mono);
+            for (int c = 0; c < 3; ++c) {
+                double* out = component + c * momentCount;
+                const double sc = s[c];
+                for (int nu = 0; nu < momentCount; ++nu) out[nu] += sc * mono[nu];
             }
-            for (int nu = 0; nu < momentCount; ++nu)
-                for (int c = 0; c < 3; ++c) M[3 * nu + c] = component[c * momentCount + nu];
-            node.spread = spread * (1 + 4 * u);
-            node.eta = u * node.spread * (1 + 4 * u);
-            node.eps = gammaOf(3 * treeOrder + 1 + node.count, u);
-        } else {
-            double eta = 0, spread = 0, eps = 0;
-            const double* C = M + 3 * momentCount;  // the children's slot
-            for (int side = 0; side < 2; ++side) {
-                build(node.child + side, depth + 1);
-                const TreeNode& ch = tree.nodes[node.child + side];
-                double d[3];
-                for (int c = 0; c < 3; ++c) d[c] = ch.centre[c] - node.centre[c];
-                const double dn = norm3(d) * (1 + 4 * u);
-                eta = std::max(eta, ch.eta + u * dn * (1 + 2 * u));
-                spread = std::max(spread, ch.spread + dn);
-                eps = std::max(eps, ch.unfoldedEps);
-                monomials(d, mono);
-                for (int mu = 0; mu < momentCount; ++mu) {
-                    double x = 0, y = 0, z = 0;
-                    for (int q = t.translateStart[mu]; q < t.translateStart[mu + 1]; ++q) {
-                        const int kappa = t.translatePairs[q][0];
-                        const double f = mono[t.translatePairs[q][1]];
-                        x += C[3 * kappa] * f;
-                        y += C[3 * kappa + 1] * f;
-                        z += C[3 * kappa + 2] * f;
-                    }
-                    M[3 * mu] += x;
-                    M[3 * mu + 1] += y;
-                    M[3 * mu + 2] += z;
-                }
-            }
-            node.eta = eta * (1 + 2 * u);
-            node.spread = spread * (1 + 2 * u);
-            node.eps = (1 + eps) * (1 + gammaChain) * (1 + gammaTranslate) - 1;
         }
-        node.unfoldedEps = node.eps;
-        tree.etaMax = std::max(tree.etaMax, node.eta);
+        for (int nu = 0; nu < momentCount; ++nu)
+            for (int c = 0; c < 3; ++c) M[3 * nu + c] = component[c * momentCount + nu];
+        node.spread = spread * (1 + 4 * u);
+        node.eta = u * node.spread * (1 + 4 * u);
+        node.eps = gammaOf(3 * treeOrder + 1 + node.count, u);
+    }
 
-        // (c): the folded moments.
+    // (b): a parent's moments into M (zeroed): each child built in the next
+    // slot and translated to the parent's centre.
+    void parentMoments(TreeNode& node, double* M, int depth) {
+        const MultiIndexTables& t = multiIndexTables();
+        double eta = 0, spread = 0, eps = 0;
+        const double* C = M + 3 * momentCount;  // the children's slot
+        for (int side = 0; side < 2; ++side) {
+            build(node.child + side, depth + 1);
+            const TreeNode& ch = tree.nodes[node.child + side];
+            double d[3];
+            for (int c = 0; c < 3; ++c) d[c] = ch.centre[c] - node.centre[c];
+            const double dn = norm3(d) * (1 + 4 * u);
+            eta = std::max(eta, ch.eta + u * dn * (1 + 2 * u));
+            spread = std::max(spread, ch.spread + dn);
+            eps = std::max(eps, ch.unfoldedEps);
+            monomials(d, mono);
+            for (int mu = 0; mu < momentCount; ++mu) {
+                double x = 0, y = 0, z = 0;
+                for (int q = t.translateStart[mu]; q < t.translateStart[mu + 1]; ++q) {
+                    const int kappa = t.translatePairs[q][0];
+                    const double f = mono[t.translatePairs[q][1]];
+                    x += C[3 * kappa] * f;
+                    y += C[3 * kappa + 1] * f;
+                    z += C[3 * kappa + 2] * f;
+                }
+                M[3 * mu] += x;
+                M[3 * mu + 1] += y;
+                M[3 * mu + 2] += z;
+            }
+        }
+        node.eta = eta * (1 + 2 * u);
+        node.spread = spread * (1 + 2 * u);
+        node.eps = (1 + eps) * (1 + gammaChain) * (1 + gammaTranslate) - 1;
+    }
+
+    // (c): the folded moments of node k, from its moments M.
+    void foldMoments(int k, TreeNode& node, const double* M) {
+        const MultiIndexTables& t = multiIndexTables();
         std::copy(M, M + 3 * momentCount, fold);
         for (int step = 0; step < t.foldSteps; ++step) {
             const int from = t.foldFrom[step];
@@ -228,8 +248,11 @@ struct Builder {
         for (int f = 0; f < foldedMoments; ++f)
             for (int c = 0; c < 3; ++c) out[3 * f + c] = fold[3 * t.foldedFull[f] + c];
         node.eps = (1 + node.eps) * (1 + gammaFold) - 1;
+    }
 
-        // (d): radius, length and absolute moments of the model.
+    // (d): radius, length and absolute moments of the node's model.
+    void absoluteMoments(TreeNode& node) const {
+        const int first = node.first, last = node.first + node.count;
         double radius = 0;
         double* am = node.absMoment;
         std::fill(am, am + treeOrder + 3, 0.0);

@@ -96,14 +96,13 @@ void singleTile(PairWork& w, int tile, TileScratch& s) {
     w.outcome[tile] = floatRangeTile(w, tileRange(tile, w.nA, w.nB, floatRows, floatColumns), s);
 }
 
-TileOutcome floatRangeTile(const PairWork& w, const TileRange& range, TileScratch& s) {
-    TileOutcome out{0, 0, 0, false};
-    if (w.lengthsTaken) return out;  // the columns must hold squared lengths
-    const int i0 = range.i0, i1 = range.i1, j0 = range.j0, j1 = range.j1;
-    const double sc = w.scale;
+namespace {
 
-    // Tile origin: centre of the bounding box of the rows (scaled coordinates).
-    double lo[3], hi[3], origin[3];
+// Tile origin: centre of the bounding box of the rows i0 to i1 (scaled
+// coordinates).
+void rowsOrigin(const PairWork& w, int i0, int i1, double* origin) {
+    const double sc = w.scale;
+    double lo[3], hi[3];
     for (int c = 0; c < 3; ++c) lo[c] = hi[c] = sc * w.a[i0][c];
     for (int i = i0; i < i1; ++i)
         for (int c = 0; c < 3; ++c) {
@@ -111,16 +110,13 @@ TileOutcome floatRangeTile(const PairWork& w, const TileRange& range, TileScratc
             hi[c] = std::max(hi[c], sc * w.a[i][c]);
         }
     for (int c = 0; c < 3; ++c) origin[c] = 0.5 * (lo[c] + hi[c]);
+}
 
-    const int stride = floatColumns + 8;
-    float* cols = aligned(s.columns);
-    const int count = j1 - j0, padded = ((count + 7) / 8) * 8;
-    // Padding columns repeat the last bead with a zero segment: their terms
-    // are exactly zero and their weights only enlarge the bound.
-    const double longestB = std::sqrt(floatColumnsAvx2(aligned(w.columns) + j0, w.stride, count, origin, cols, stride));
-
-    const int rows = i1 - i0;
-    double* offset = s.rowOffsets.data();  // |s x_a| per row
+// The rows from i0 in single precision about the origin: x_a, dA_i and
+// v = x_a x dA_i, and |s x_a| per row into the row offsets.
+void floatRowsAbout(const PairWork& w, int i0, int rows, const double* origin, TileScratch& s) {
+    const double sc = w.scale;
+    double* offset = s.rowOffsets.data();
     for (int r = 0; r < rows; ++r) {
         const int i = i0 + r;
         const double* seg = &w.segmentsA[4 * static_cast<size_t>(i)];
@@ -138,35 +134,51 @@ TileOutcome floatRangeTile(const PairWork& w, const TileRange& range, TileScratc
         }
         offset[r] = norm(xa) * (1 + 0x1p-40);
     }
+}
 
-    float mMin = 0, mMax = 0;
-    floatTileAvx2(s.floatRows.data(), rows, cols, stride, padded, s.floatSums.data(), &mMin, &mMax);
+// The constants of (c), (d) and (f) for a tile whose m ranged over
+// [mMin, mMax] (ok false when e^ is too large for them).
+struct FloatBound {
+    bool ok = false;
+    double sc = 0, epsC = 0, gamma3f = 0, lengthB = 0, k = 0, c1 = 0;
 
+    // (f): the least s|rho| given the largest single z and the row offset.
+    double rhoLowFor(double wMax, double rowOffset) const {
+        const double rHat = std::sqrt(k / wMax / (1 + gamma3f)) * (1 - 1e-15);
+        return (rHat - 2 * epsC * rowOffset) / (1 + epsC + uf) * (1 - 1e-15);
+    }
+    // The conditions of (d) and (f); the second bound keeps every distance of
+    // the reference above 2^-200.
+    bool admissible(double rhoLow, double rowOffset) const {
+        return rhoLow >= 0x1p-40 && rhoLow >= 0x1p-200 * sc && epsC * (1 + 2 * rowOffset / rhoLow) <= 1e-3;
+    }
+};
+
+FloatBound floatBound(float mMin, float mMax, double longestB, double sc) {
+    FloatBound b;
     const double deviation = std::max(std::fabs(static_cast<double>(mMax) - 2.0 / 3.0),
                                       std::fabs(static_cast<double>(mMin) - 2.0 / 3.0));
     const double eHat = (deviation + 3.4 * uf) * (1 + 1e-6);
-    if (!(eHat <= 1e-3)) return out;
+    if (!(eHat <= 1e-3)) return b;
     const double r1 = 1.875 * eHat * eHat / (1 - 7 * eHat / 6);
     const double r1p = r1 / (1 - 1.5 * eHat - r1);
-    const double epsC = uf * (1 + 0x1p-25) * (1 + uf);
-    const double gamma3f = gammaOf(3, uf);
-    const double lengthB = longestB * (1 + 0x1p-40);  // already scaled
-    const double k = (1 - eHat) * (1 - uf) * (1 - 1e-12);
-    const double c1 = 1.004 * (25.58 * uf + r1p) + 1.011 * floatFlush * uf;
+    b.sc = sc;
+    b.epsC = uf * (1 + 0x1p-25) * (1 + uf);
+    b.gamma3f = gammaOf(3, uf);
+    b.lengthB = longestB * (1 + 0x1p-40);  // already scaled
+    b.k = (1 - eHat) * (1 - uf) * (1 - 1e-12);
+    b.c1 = 1.004 * (25.58 * uf + r1p) + 1.011 * floatFlush * uf;
+    b.ok = true;
+    return b;
+}
 
-    // (f): the least s|rho| given the largest single z and the row offset.
-    auto rhoLowFor = [&](double wMax, double rowOffset) {
-        const double rHat = std::sqrt(k / wMax / (1 + gamma3f)) * (1 - 1e-15);
-        return (rHat - 2 * epsC * rowOffset) / (1 + epsC + uf) * (1 - 1e-15);
-    };
-    // The conditions of (d) and (f); the second bound keeps every distance of
-    // the reference above 2^-200.
-    auto admissible = [&](double rhoLow, double rowOffset) {
-        return rhoLow >= 0x1p-40 && rhoLow >= 0x1p-200 * sc && epsC * (1 + 2 * rowOffset / rhoLow) <= 1e-3;
-    };
-
-    // First for the tile as a whole, with the largest z, offset and segment
-    // of its rows; when the offset part of that bound is not small, row by row.
+// (g), (h) and the stage bound from the row sums: first for the tile as a
+// whole, with the largest z, offset and segment of its rows; when the offset
+// part of that bound is not small, row by row.
+TileOutcome floatTileBound(const PairWork& w, int i0, int rows, const FloatBound& b, const TileScratch& s) {
+    TileOutcome out{0, 0, 0, false};
+    const double sc = b.sc, c1 = b.c1, lengthB = b.lengthB;
+    const double* offset = s.rowOffsets.data();
     double sum = 0, zSum = 0, offsetZ = 0, wMax = 0, offsetMax = 0, longestA = 0;
     for (int r = 0; r < rows; ++r) {
         const FloatRowSums& q = s.floatSums[r];
@@ -181,15 +193,15 @@ TileOutcome floatRangeTile(const PairWork& w, const TileRange& range, TileScratc
     const double lengths = sc * std::sqrt(longestA) * (1 + 0x1p-40) * lengthB;
     const double cubes = 1.01 * zSum * std::sqrt(wMax);  // sum of c3 <= sum z * max y0
     double weight = 1.006 * lengths * zSum, offsetWeight = 0;
-    const double tileRho = rhoLowFor(wMax, offsetMax);
-    const bool whole = admissible(tileRho, offsetMax);
+    const double tileRho = b.rhoLowFor(wMax, offsetMax);
+    const bool whole = b.admissible(tileRho, offsetMax);
     if (whole) offsetWeight = 1.006 * lengths * offsetZ / tileRho;
     if (!whole || 22.1 * uf * offsetWeight > c1 * weight) {
         weight = offsetWeight = 0;
         for (int r = 0; r < rows; ++r) {
             const FloatRowSums& q = s.floatSums[r];
-            const double rhoLow = rhoLowFor(q.wMax, offset[r]);
-            if (!admissible(rhoLow, offset[r])) return out;
+            const double rhoLow = b.rhoLowFor(q.wMax, offset[r]);
+            if (!b.admissible(rhoLow, offset[r])) return out;
             const double lengthA = sc * std::sqrt(w.segmentsA[4 * static_cast<size_t>(i0 + r) + 3]) * (1 + 0x1p-40);
             const double rowWeight = 1.006 * lengthA * lengthB * q.w;
             weight += rowWeight;
@@ -201,4 +213,29 @@ TileOutcome floatRangeTile(const PairWork& w, const TileRange& range, TileScratc
     out.error = c1 * weight + 22.1 * uf * offsetWeight + 0x1p-139 * 1.01 * cubes;
     out.ok = std::isfinite(out.sum) && std::isfinite(out.error);
     return out;
+}
+
+}  // namespace
+
+TileOutcome floatRangeTile(const PairWork& w, const TileRange& range, TileScratch& s) {
+    if (w.lengthsTaken) return TileOutcome{0, 0, 0, false};  // the columns must hold squared lengths
+    const int i0 = range.i0, i1 = range.i1, j0 = range.j0, j1 = range.j1;
+    double origin[3];
+    rowsOrigin(w, i0, i1, origin);
+
+    const int stride = floatColumns + 8;
+    float* cols = aligned(s.columns);
+    const int count = j1 - j0, padded = ((count + 7) / 8) * 8;
+    // Padding columns repeat the last bead with a zero segment: their terms
+    // are exactly zero and their weights only enlarge the bound.
+    const double longestB = std::sqrt(floatColumnsAvx2(aligned(w.columns) + j0, w.stride, count, origin, cols, stride));
+
+    const int rows = i1 - i0;
+    floatRowsAbout(w, i0, rows, origin, s);
+    float mMin = 0, mMax = 0;
+    floatTileAvx2(s.floatRows.data(), rows, cols, stride, padded, s.floatSums.data(), &mMin, &mMax);
+
+    const FloatBound bound = floatBound(mMin, mMax, longestB, w.scale);
+    if (!bound.ok) return TileOutcome{0, 0, 0, false};
+    return floatTileBound(w, i0, rows, bound, s);
 }

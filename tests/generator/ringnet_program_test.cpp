@@ -11,12 +11,9 @@
 
 namespace {
 
-class Ringnet : public ::testing::Test {
+class Ringnet : public ::testing::Test, protected ScratchDirectory {
 protected:
-    void TearDown() override { removeTree(dir); }
     RunResult run(const std::vector<std::string>& args) { return runIn(dir, RINGNET_BIN, args); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    std::string dir = makeScratchDir();
 };
 
 // The fixtures were checked against an independent rebuild of the

@@ -14,12 +14,9 @@ const std::string Console =
     "This program generates 2 rings of Nbeads length\n"
     "Type 1. output name; 2. Nbeads\n";
 
-class Scratch : public ::testing::Test {
+class Scratch : public ::testing::Test, protected ScratchDirectory {
 protected:
-    void TearDown() override { removeTree(dir); }
     RunResult run(const std::vector<std::string>& args) { return runIn(dir, RINGPAIR_BIN, args); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    std::string dir = makeScratchDir();
 };
 
 std::vector<std::string> lines(const std::string& text) {

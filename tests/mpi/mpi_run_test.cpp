@@ -53,21 +53,31 @@ std::vector<std::string> mpirunOptions(int processes) {
     return o;
 }
 
-struct Outcome {
-    RunResult run;
-    std::map<std::string, std::string> files;
-};
+// catenscan with MPI under mpirun on `processes` processes, with args.
+std::vector<std::string> mpiCommand(int processes, const std::vector<std::string>& args) {
+    std::vector<std::string> command = {mpirunPath()};
+    const std::vector<std::string> m = mpirunOptions(processes);
+    command.insert(command.end(), m.begin(), m.end());
+    command.push_back(CATENSCAN_MPI_BIN);
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+// The program without MPI, with args.
+std::vector<std::string> plainCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {CATENSCAN_PLAIN_BIN};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+using Outcome = ProgramRun;
 
 Outcome runIn(const std::vector<std::string>& command, const std::vector<std::string>& options) {
-    const std::string dir = makeScratchDir();
-    mkdir((dir + "/TLink").c_str(), 0755);
     std::vector<std::string> args(command.begin() + 1, command.end());
     args.insert(args.end(), options.begin(), options.end());
     RunLimits limits;
     limits.timeoutSeconds = 120;
-    Outcome o{runIn(dir, command[0], args, limits), filesUnder(dir)};
-    removeTree(dir);
-    return o;
+    return runInScratch(command[0], args, limits);
 }
 
 // The inputs: the bundled trajectories and the generated one with its faults.
@@ -172,10 +182,7 @@ std::vector<std::string> runArguments(Input i) {
 const Outcome& plainOutcome(Input i) {
     static std::map<Input, Outcome> done;
     if (!done.count(i)) {
-        std::vector<std::string> command = {CATENSCAN_PLAIN_BIN};
-        const std::vector<std::string> a = runArguments(i);
-        command.insert(command.end(), a.begin(), a.end());
-        done[i] = runIn(command, {});
+        done[i] = runIn(plainCommand(runArguments(i)), {});
     }
     return done[i];
 }
@@ -187,13 +194,7 @@ TEST_P(MpiRun, WritesTheBytesOfOneProcess) {
     const Case c = GetParam();
     const Outcome& plain = plainOutcome(c.input);
     ASSERT_EQ(plain.run.status, 0) << plain.run.out;
-    std::vector<std::string> command = {mpirunPath()};
-    const std::vector<std::string> m = mpirunOptions(c.processes);
-    command.insert(command.end(), m.begin(), m.end());
-    command.push_back(CATENSCAN_MPI_BIN);
-    const std::vector<std::string> a = runArguments(c.input);
-    command.insert(command.end(), a.begin(), a.end());
-    const Outcome o = runIn(command, {"--threads", std::to_string(c.threads)});
+    const Outcome o = runIn(mpiCommand(c.processes, runArguments(c.input)), {"--threads", std::to_string(c.threads)});
     ASSERT_EQ(o.run.status, 0) << o.run.err;
     EXPECT_EQ(o.run.out, plain.run.out) << o.run.err;
     EXPECT_EQ(o.files, plain.files);
@@ -256,15 +257,8 @@ TEST(MpiEdges, EndLikeOneProcess) {
     };
     for (const auto& [args, status] : table) {
         const std::string label = args.size() > 1 ? args[1] : args[0];
-        std::vector<std::string> plain = {CATENSCAN_PLAIN_BIN};
-        plain.insert(plain.end(), args.begin(), args.end());
-        const Outcome one = runIn(plain, {});
-        std::vector<std::string> command = {mpirunPath()};
-        const std::vector<std::string> m = mpirunOptions(3);
-        command.insert(command.end(), m.begin(), m.end());
-        command.push_back(CATENSCAN_MPI_BIN);
-        command.insert(command.end(), args.begin(), args.end());
-        const Outcome o = runIn(command, {});
+        const Outcome one = runIn(plainCommand(args), {});
+        const Outcome o = runIn(mpiCommand(3, args), {});
         EXPECT_EQ(one.run.status, status) << label;
         EXPECT_EQ(o.run.status, status) << label << o.run.err;
         EXPECT_EQ(o.run.out, one.run.out) << label;
@@ -304,15 +298,8 @@ TEST(MpiEdges, TranslatesAndTheirWarningLikeOneProcess) {
         std::vector<std::string> args = {source + "/f", "t", "3", "2", "48", "0", "100", "--network", "net",
                                          "--pairs", "pairs"};
         if (every) args.insert(args.end(), {"--images", "all"});
-        std::vector<std::string> plain = {CATENSCAN_PLAIN_BIN};
-        plain.insert(plain.end(), args.begin(), args.end());
-        const Outcome one = runIn(plain, {});
-        std::vector<std::string> command = {mpirunPath()};
-        const std::vector<std::string> m = mpirunOptions(3);
-        command.insert(command.end(), m.begin(), m.end());
-        command.push_back(CATENSCAN_MPI_BIN);
-        command.insert(command.end(), args.begin(), args.end());
-        const Outcome o = runIn(command, {"--threads", "2"});
+        const Outcome one = runIn(plainCommand(args), {});
+        const Outcome o = runIn(mpiCommand(3, args), {"--threads", "2"});
         ASSERT_EQ(one.run.status, 0) << one.run.out;
         EXPECT_EQ(o.run.status, 0) << o.run.err;
         EXPECT_EQ(o.run.out, one.run.out);
@@ -368,13 +355,8 @@ TEST(MpiKilledProcess, RunEndsSoonWithCompleteLines) {
     const int rings = 40, frames = 3000;
     const std::string dir = makeScratchDir();
     writeLongRun(dir, rings, frames);
-    std::vector<std::string> args = {mpirunPath()};
-    const std::vector<std::string> m = mpirunOptions(3);
-    args.insert(args.end(), m.begin(), m.end());
-    for (const char* a : {CATENSCAN_MPI_BIN, "d", "k"}) args.push_back(a);
-    for (const std::string& a : {std::to_string(frames), std::to_string(rings), std::string("10"), std::string("0"),
-                                 std::string("100")})
-        args.push_back(a);
+    const std::vector<std::string> args =
+        mpiCommand(3, {"d", "k", std::to_string(frames), std::to_string(rings), "10", "0", "100"});
 
     const pid_t pid = startQuietly(dir, args);
     ASSERT_GE(pid, 0);

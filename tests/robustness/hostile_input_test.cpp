@@ -182,11 +182,7 @@ namespace {
 // Files that a formatted read takes as their clean twin give the twin's
 // output byte for byte: console, matrix file and snapshot.
 TEST(FormattedReads, EachFileGivesTheOutputOfItsCleanTwin) {
-    auto with = [](const std::string& from, const std::string& to) {
-        std::string t = fullText;
-        t.replace(t.find(from), from.size(), to);
-        return t;
-    };
+    auto with = [](const std::string& from, const std::string& to) { return replacedOnce(fullText, from, to); };
     struct Case {
         const char* name;
         std::string text, twin;
@@ -202,8 +198,7 @@ TEST(FormattedReads, EachFileGivesTheOutputOfItsCleanTwin) {
     for (const Case& c : cases) {
         std::string outputs[2], matrices[2], snapshots[2];
         for (int t = 0; t < 2; ++t) {
-            const std::string dir = makeScratchDir();
-            ASSERT_EQ(mkdir((dir + "/TLink").c_str(), 0755), 0);
+            const std::string dir = makeRunDir();
             writeFile(dir + "/f0", t == 0 ? c.text : c.twin);
             const RunResult r = runIn(dir, CATENSCAN_BIN, {"f", "g", "1", "2", "4", "0", "100"});
             EXPECT_EQ(r.status, 0) << c.name;

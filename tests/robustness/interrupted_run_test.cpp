@@ -72,11 +72,6 @@ TEST_P(InterruptedRun, LeavesOnlyCompleteLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM  ? "Term"
-                                                : info.param == SIGINT ? "Int"
-                                                : info.param == SIGHUP ? "Hup"
-                                                                       : "Kill");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return signalName(info.param); });
 
 }  // namespace

@@ -13,29 +13,10 @@ namespace {
 
 const std::string squares = frameFromRecords(0, 8, 0, 13, linkedSquares());
 
-// Runs program as an ordinary user: as nobody when the tests run as root.
-RunResult runUnprivileged(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
-    if (geteuid() != 0) return runIn(dir, program, args);
-    std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
-    all.insert(all.end(), args.begin(), args.end());
-    return runIn(dir, "/usr/bin/setpriv", all);
-}
-
-bool canDropPrivileges() { return geteuid() != 0 || access("/usr/bin/setpriv", X_OK) == 0; }
-
-// A copy of program in dir, so that nobody can run it wherever the build
-// tree lies (a home directory of mode 0700, say).
-std::string copyInto(const std::string& dir, const std::string& program) {
-    const std::string copy = dir + "/" + program.substr(program.rfind('/') + 1);
-    writeFile(copy, readFile(program));
-    chmod(copy.c_str(), 0755);
-    return copy;
-}
 
 TEST(OutputFaults, SnapshotDirectoryThatIsAFile) {
-    const std::string withDir = makeScratchDir(), withFile = makeScratchDir();
+    const std::string withDir = makeRunDir(), withFile = makeScratchDir();
     for (const auto& d : {withDir, withFile}) writeFile(d + "/sq0", squares);
-    ASSERT_EQ(mkdir((withDir + "/TLink").c_str(), 0755), 0);
     writeFile(withFile + "/TLink", "not a directory\n");
     const RunResult a = runIn(withDir, CATENSCAN_BIN, {"sq", "t", "1", "2", "4", "0", "100"});
     const RunResult b = runIn(withFile, CATENSCAN_BIN, {"sq", "t", "1", "2", "4", "0", "100"});
@@ -112,8 +93,7 @@ TEST(OutputFaults, FullDiskLeavesOnlyCompleteMatrixLines) {
 // A snapshot that cannot be written whole is removed, said so in one line,
 // and the run goes on.
 TEST(OutputFaults, SnapshotCutShortIsRemoved) {
-    const std::string dir = makeScratchDir();
-    ASSERT_EQ(mkdir((dir + "/TLink").c_str(), 0755), 0);
+    const std::string dir = makeRunDir();
     writeFile(dir + "/f0", frameText(0, -50, 50, {circleXY(400, 8, {0, 0, 0}), circleXZ(400, 8, {8, 0, 0})}));
     RunLimits limits;
     limits.fileSize = 4096;  // the snapshot needs some 20,000 bytes

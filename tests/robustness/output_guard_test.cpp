@@ -52,13 +52,6 @@ std::map<std::string, std::string> entriesOf(const std::string& dir) {
     return entries;
 }
 
-std::string lastLine(const std::string& out) {
-    if (out.empty()) return "";
-    const size_t end = out.back() == '\n' ? out.size() - 1 : out.size();
-    const size_t start = out.rfind('\n', end - 1);
-    return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
-}
-
 struct Collision {
     const char* name;
     std::function<void(const std::string&)> setUp;  // more files in the run's directory
@@ -172,25 +165,14 @@ const Collision collisions[] = {
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputCollision, ::testing::ValuesIn(collisions),
                          [](const ::testing::TestParamInfo<Collision>& info) { return std::string(info.param.name); });
 
-// Runs program as an ordinary user: as nobody when the tests run as root.
-RunResult runUnprivileged(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
-    if (geteuid() != 0) return runIn(dir, program, args);
-    std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
-    all.insert(all.end(), args.begin(), args.end());
-    return runIn(dir, "/usr/bin/setpriv", all);
-}
-
 // An option's file in a directory that takes no new files: the run fails
 // before the matrix file that is there is emptied, and the file it had
 // created for another option is gone again.
 TEST(OutputOpening, EveryFileOpenedBeforeAnyIsEmptied) {
-    if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "running as root without setpriv: cannot test permissions";
+    if (!canDropPrivileges()) GTEST_SKIP() << "running as root without setpriv: cannot test permissions";
     const std::string dir = makeScratchDir();
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
-    const std::string program = dir + "/catenscan";
-    writeFile(program, readFile(CATENSCAN_BIN));
-    chmod(program.c_str(), 0755);
+    const std::string program = copyInto(dir, CATENSCAN_BIN);
     writeFile(dir + "/dump.0", squares0);
     writeFile(dir + "/LinkingMatrix_x", "#time n m lk\n0 0 1 1\n");
     ASSERT_EQ(chmod((dir + "/LinkingMatrix_x").c_str(), 0666), 0);
@@ -221,14 +203,19 @@ struct Dumps {
     std::vector<std::string> torn;
 };
 
-Dumps dumpsIn(const std::string& dir) {
-    Dumps d;
+// The names in dir, "." and ".." among them.
+std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* listing = opendir(dir.c_str())) {
         while (const dirent* e = readdir(listing)) names.push_back(e->d_name);
         closedir(listing);
     }
-    for (const std::string& name : names) {
+    return names;
+}
+
+Dumps dumpsIn(const std::string& dir) {
+    Dumps d;
+    for (const std::string& name : namesIn(dir)) {
         if (name.rfind("c0", 0) != 0) continue;
         const std::string text = readFile(dir + "/" + name);
         if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) {
@@ -270,12 +257,7 @@ TEST_P(StoppedDumping, LeavesWholeDumpsAndTheLifetimes) {
     const int frames = 400;
     for (int f = 1; f < frames; ++f) link(dir, "d0", ("d" + std::to_string(f * 100)).c_str());
     for (const int wait : {0, 2, 4}) {
-        std::vector<std::string> old;
-        if (DIR* listing = opendir(dir.c_str())) {
-            while (const dirent* e = readdir(listing)) old.push_back(e->d_name);
-            closedir(listing);
-        }
-        for (const std::string& name : old)
+        for (const std::string& name : namesIn(dir))
             if (name.rfind("c0", 0) == 0 || name == "L" || name == "LinkingMatrix_x") unlink((dir + "/" + name).c_str());
         const pid_t pid = startQuietly(dir, {CATENSCAN_BIN, "d", "x", std::to_string(frames), "200", "400", "0", "100",
                                              "--matrix", "linked", "--clusters", "c", "--lifetimes", "L"});
@@ -338,12 +320,7 @@ TEST_P(StoppedDumping, LeavesWholeDumpsAndTheLifetimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedDumping, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM  ? "Term"
-                                                : info.param == SIGINT ? "Int"
-                                                : info.param == SIGHUP ? "Hup"
-                                                                       : "Kill");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return signalName(info.param); });
 
 // The reason a console write failed is that write's own, whatever the run
 // looked at after it (the option's file name is looked up after the first

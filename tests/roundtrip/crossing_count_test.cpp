@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "crossing_count.h"
+#include "frames.h"
 
 namespace {
 
@@ -29,16 +30,7 @@ Ring ringOne(int beads, double r) { return circle(beads, r, {0, -r, 0}, {0, 1, 0
 
 // Component k (0 or 1) of the (2, 4) torus link: once round the torus axis
 // and twice round the tube; the two components link twice.
-Ring torusComponent(int beads, int k) {
-    Ring ring;
-    for (int j = 0; j < beads; ++j) {
-        const double t = twoPi * j / beads;
-        const double tube = 2 * t + k * twoPi / 2;
-        const double rho = 3 + std::cos(tube);
-        ring.push_back({rho * std::cos(t), rho * std::sin(t), std::sin(tube)});
-    }
-    return ring;
-}
+Ring torusComponent(int beads, int k) { return ::torusComponent(beads, 2, k, 3, 1, {0, 0, 0}); }
 
 void expectConsistent(const CrossingCount& c) {
     EXPECT_EQ(c.ambiguous, 0);

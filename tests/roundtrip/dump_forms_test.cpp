@@ -76,8 +76,7 @@ protected:
     // catenscan on datain (relative to the run) from frame start, in a
     // fresh directory.
     Run catenscan(const std::string& datain, int start, int count, const std::vector<std::string>& options = {}) {
-        const std::string dir = makeScratchDir();
-        mkdir((dir + "/TLink").c_str(), 0755);
+        const std::string dir = makeRunDir();
         std::vector<std::string> args = {runDir + "/" + datain, "f", std::to_string(count), "2",
                                          std::to_string(beads), std::to_string(start), std::to_string(every)};
         for (const std::string& o : options) args.push_back(o == "ring.data" ? runDir + "/" + o : o);

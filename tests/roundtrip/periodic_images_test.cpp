@@ -68,11 +68,6 @@ protected:
 const std::string pairsHeader = "#frame step n m lk tx ty tz touching\n";
 
 
-std::string lastLine(const std::string& text) {
-    const size_t end = text.size() - 1, start = text.rfind('\n', end - 1);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
-}
-
 // Column `back` of a line counted from its end (0: the last).
 std::string column(const std::string& line, int back) {
     std::istringstream in(line);

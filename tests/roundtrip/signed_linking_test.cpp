@@ -15,22 +15,11 @@
 
 namespace {
 
-const double twoPi = 6.283185307179586;
 const int beads = 240;
 
-// Component c (0 or 1) of the torus link T(2, 2q) about centre: once round
-// the torus axis (z) and q times round the tube; the two components link
-// q times.
-Ring torusComponent(int q, int c, Bead centre) {
-    Ring ring;
-    for (int j = 0; j < beads; ++j) {
-        const double t = twoPi * j / beads;
-        const double tube = q * t + c * twoPi / 2;
-        const double rho = 3 + std::cos(tube);
-        ring.push_back({centre[0] + rho * std::cos(t), centre[1] + rho * std::sin(t), centre[2] + std::sin(tube)});
-    }
-    return ring;
-}
+// Component c (0 or 1) of the torus link T(2, 2q) about centre, on the
+// torus of radii 3 and 1.
+Ring torusComponent(int q, int c, Bead centre) { return ::torusComponent(beads, q, c, 3, 1, centre); }
 
 Ring mirrored(const Ring& ring, double z) {
     Ring out = ring;

@@ -134,8 +134,7 @@ TEST(UnequalRings, EveryPairAgreesWithItsCrossingCount) {
     for (const auto& run : runs) {
         std::vector<std::string> args = {source + "/" + run[0], "u", "1", "7", "45", "0", "0"};
         for (size_t i = 1; i < run.size(); ++i) args.push_back(i == 2 && run[1] == "--topology" ? source + "/" + run[i] : run[i]);
-        const std::string dir = makeScratchDir();
-        ASSERT_EQ(mkdir((dir + "/TLink").c_str(), 0755), 0);
+        const std::string dir = makeRunDir();
         const RunResult r = runIn(dir, CATENSCAN_BIN, args);
         const std::string name = run[0] + " " + run[1];
         ASSERT_EQ(r.status, 0) << name << "\n" << r.out;

@@ -1,6 +1,5 @@
 #include "faulty_trajectory.h"
 
-#include <filesystem>
 #include <sstream>
 
 #include "frames.h"
@@ -83,11 +82,4 @@ std::vector<std::string> writeFaultyTrajectory(const std::string& dir, Trajector
 std::vector<std::string> everyPhysicsOutput() {
     return {"--pairs", "pairs.txt", "--network", "network.txt", "--valence", "valence.txt",
             "--events", "events.txt", "--lifetimes", "lifetimes.txt", "--clusters", "clusters"};
-}
-
-std::map<std::string, std::string> filesUnder(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[std::filesystem::relative(e.path(), dir).string()] = readFile(e.path().string());
-    return files;
 }

@@ -2,7 +2,6 @@
 // tests that compare ways of running the same analysis byte for byte.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,3 @@ std::vector<std::string> writeFaultyTrajectory(const std::string& dir, Trajector
 
 // The physics outputs of a run, every one of them, as options.
 std::vector<std::string> everyPhysicsOutput();
-
-// Every file under dir (relative name -> bytes).
-std::map<std::string, std::string> filesUnder(const std::string& dir);

@@ -60,6 +60,16 @@ Ring closedWalk(const std::vector<Bead>& steps, Bead c) {
 
 Ring reversed(const Ring& ring) { return Ring(ring.rbegin(), ring.rend()); }
 
+Ring torusComponent(int n, int q, int k, double R, double r, Bead c) {
+    Ring ring(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * i / n, phi = q * t + M_PI * k;
+        const double w = R + r * std::cos(phi);
+        ring[i] = {c[0] + w * std::cos(t), c[1] + w * std::sin(t), c[2] + r * std::sin(phi)};
+    }
+    return ring;
+}
+
 const std::vector<std::string>& linkedSquares() {
     static const std::vector<std::string> records = {
         "1 1 12 10 10 0 0 0", "2 1 10 12 10 0 0 0", "3 1 8 10 10 0 0 0", "4 1 10 8 10 0 0 0",

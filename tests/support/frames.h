@@ -23,6 +23,11 @@ Ring shifted(const Ring& ring, Bead by);
 // the walk closes), with its centre of mass at c.
 Ring closedWalk(const std::vector<Bead>& steps, Bead c);
 Ring reversed(const Ring& ring);
+// Component k (0 or 1), of n beads, of the torus link T(2, 2q) about c: the
+// (1, q) curve on the torus of radii R (about the z axis) and r, once round
+// the axis and q times round the tube, the second component half a turn
+// behind the first; the two link q times.
+Ring torusComponent(int n, int q, int k, double R, double r, Bead c);
 
 // Text of one frame with the box [lo, hi] on every axis. Rings are written
 // atom by atom (ids from 1, ring after ring) with the image flags that wrap

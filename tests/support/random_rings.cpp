@@ -3,16 +3,6 @@
 #include <cmath>
 #include <vector>
 
-uint64_t Random::next() {
-    state += 0x9e3779b97f4a7c15ULL;
-    uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
-double Random::uniform() { return static_cast<double>(next() >> 11) * 0x1p-53; }
-
 double Random::uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
 
 int Random::integer(int lo, int hi) {
@@ -34,6 +24,15 @@ Bead Random::direction() {
 int Random::beads() {
     const double x = uniform();
     return 3 + static_cast<int>(397 * x * x);
+}
+
+void randomPlane(Random& random, Bead& e1, Bead& e2) {
+    e1 = random.direction();
+    e2 = random.direction();
+    const double d = e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2];
+    for (int k = 0; k < 3; ++k) e2[k] -= d * e1[k];
+    const double l = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+    for (double& x : e2) x /= l;
 }
 
 Ring randomWalk(Random& random, int n, double bond, Bead c) {

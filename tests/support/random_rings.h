@@ -1,22 +1,26 @@
-// Reproducible random rings for tests and benchmarks: a generator of our
-// own (splitmix64) and distributions written out here, so that the same
-// seed gives the same rings with every standard library.
+// Reproducible random rings for tests and benchmarks: ringnet's generator
+// (splitmix64) and distributions written out here, so that the same seed
+// gives the same rings with every standard library.
 #pragma once
 
 #include <cstdint>
 
 #include "frames.h"
+#include "network_random.h"
 
 struct Random {
-    uint64_t state;
-    explicit Random(uint64_t seed) : state(seed) {}
-    uint64_t next();
-    double uniform();                        // [0, 1)
+    NetworkRandom source;
+    explicit Random(uint64_t seed) : source(seed) {}
+    uint64_t next() { return source.next(); }
+    double uniform() { return source.uniform(); }  // [0, 1)
     double uniform(double lo, double hi);    // [lo, hi)
     int integer(int lo, int hi);             // lo to hi, both included
     Bead direction();                        // a unit vector, uniform on the sphere
     int beads();                             // ring sizes 3 to 400, small ones more often
 };
+
+// Two orthonormal vectors e1, e2 of a plane through the origin at random.
+void randomPlane(Random& random, Bead& e1, Bead& e2);
 
 // A closed random walk of n steps of length `bond` (each less the mean step,
 // so that the walk closes), with its centre of mass at c.

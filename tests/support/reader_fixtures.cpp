@@ -5,6 +5,7 @@
 
 #include "frame_layout.h"
 #include "frames.h"
+#include "run_program.h"
 
 namespace reader_fixtures {
 
@@ -114,11 +115,7 @@ const std::vector<Twin>& twinFrames() {
     std::string plain = "ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n6\nITEM: BOX BOUNDS pp pp pp\n" + box + atoms;
     for (const std::string& r : sixRecords) plain += r + "\n";
     // plainFrame with one header line replaced.
-    auto with = [&](const std::string& from, const std::string& to) {
-        std::string t = plain;
-        t.replace(t.find(from), from.size(), to);
-        return t;
-    };
+    auto with = [&](const std::string& from, const std::string& to) { return replacedOnce(plain, from, to); };
     const std::string step = "TIMESTEP\n0\n", count = "ATOMS\n6\n", xBounds = "pp pp pp\n0 10\n";
     static const std::vector<Twin> cases = {
         {"noFinalLineFeed", plain.substr(0, plain.size() - 1), plain},

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -111,6 +112,47 @@ RunResult runIn(const std::string& dir, const std::string& program,
     return r;
 }
 
+std::string makeRunDir() {
+    const std::string dir = makeScratchDir();
+    if (mkdir((dir + "/TLink").c_str(), 0755) != 0) throw std::runtime_error("cannot make " + dir + "/TLink");
+    return dir;
+}
+
+std::map<std::string, std::string> filesUnder(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[std::filesystem::relative(e.path(), dir).string()] = readFile(e.path().string());
+    return files;
+}
+
+ProgramRun runInScratch(const std::string& program, const std::vector<std::string>& args, const RunLimits& limits,
+                        const std::function<void(const std::string& dir)>& prepare) {
+    const std::string dir = makeRunDir();
+    if (prepare) prepare(dir);
+    ProgramRun o{runIn(dir, program, args, limits), filesUnder(dir)};
+    removeTree(dir);
+    return o;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+std::string lastLine(const std::string& text) {
+    if (text.empty()) return "";
+    const size_t end = text.back() == '\n' ? text.size() - 1 : text.size();
+    const size_t start = text.rfind('\n', end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no \"" + from + "\" to replace");
+    return text.replace(at, from.size(), to);
+}
+
+std::string signalName(int signal) {
+    return signal == SIGTERM ? "Term" : signal == SIGINT ? "Int" : signal == SIGHUP ? "Hup" : "Kill";
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -135,6 +177,22 @@ std::string fixture(const std::string& name) {
     std::string path = fixturePath(name);
     if (!fileExists(path)) throw std::runtime_error("missing fixture " + path);
     return readFile(path);
+}
+
+RunResult runUnprivileged(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+    if (geteuid() != 0) return runIn(dir, program, args);
+    std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    all.insert(all.end(), args.begin(), args.end());
+    return runIn(dir, "/usr/bin/setpriv", all);
+}
+
+bool canDropPrivileges() { return geteuid() != 0 || access("/usr/bin/setpriv", X_OK) == 0; }
+
+std::string copyInto(const std::string& dir, const std::string& program) {
+    const std::string copy = dir + "/" + program.substr(program.rfind('/') + 1);
+    writeFile(copy, readFile(program));
+    chmod(copy.c_str(), 0755);
+    return copy;
 }
 
 pid_t startQuietly(const std::string& dir, std::vector<std::string> args) {

@@ -81,11 +81,7 @@ TEST_F(Topology, CyclesOfMoleculesNumberedAndOrientedByTheirLowestIds) {
 TEST_F(Topology, FilesThatCannotBeUsedAreRefusedWithTheirReason) {
     const std::string good = dataFile({{1, 1}, {2, 1}, {3, 1}}, {{1, 2}, {2, 3}, {3, 1}});
     const std::string path = dir + "/t.data";
-    auto with = [&](const std::string& from, const std::string& to) {
-        std::string t = good;
-        t.replace(t.find(from), from.size(), to);
-        return t;
-    };
+    auto with = [&](const std::string& from, const std::string& to) { return replacedOnce(good, from, to); };
     struct Case {
         const char* name;
         std::string text, reason;

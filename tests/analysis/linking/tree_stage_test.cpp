@@ -415,17 +415,12 @@ double overlap(const Ring& a, const Ring& b) {
     return std::sqrt(d2) / (ea.radius + eb.radius);
 }
 
-// Component k of the torus link T(2, 2q): the (1, q) curve on the torus of
-// radii R and r, the second component half a turn behind the first; the
-// two link q times.
+// Component k of the torus link T(2, 2q) about the origin, with noise of up
+// to `noise` on every coordinate.
 Ring torusComponent(int n, int q, int k, double R, double r, Random& rng, double noise) {
-    Ring ring(n);
-    for (int i = 0; i < n; ++i) {
-        const double t = 2 * M_PI * i / n, phi = q * t + M_PI * k;
-        const double w = R + r * std::cos(phi);
-        ring[i] = {w * std::cos(t) + noise * rng.uniform(-1, 1), w * std::sin(t) + noise * rng.uniform(-1, 1),
-                   r * std::sin(phi) + noise * rng.uniform(-1, 1)};
-    }
+    Ring ring = ::torusComponent(n, q, k, R, r, {0, 0, 0});
+    for (Bead& b : ring)
+        for (double& x : b) x += noise * rng.uniform(-1, 1);
     return ring;
 }
 

@@ -62,21 +62,12 @@ protected:
     }
     void TearDown() override { removeTree(source); }
 
-    struct Outcome {
-        RunResult run;
-        std::map<std::string, std::string> files;  // every file the run wrote
-    };
+    using Outcome = ProgramRun;
 
     Outcome run(const std::vector<std::string>& options) {
-        const std::string dir = makeScratchDir();
-        mkdir((dir + "/TLink").c_str(), 0755);
         std::vector<std::string> args = {source + "/d", "opt", "6", "14", "48", "0", "1000"};
         args.insert(args.end(), options.begin(), options.end());
-        Outcome o{runIn(dir, CATENSCAN_BIN, args), {}};
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-            if (e.is_regular_file()) o.files[std::filesystem::relative(e.path(), dir).string()] = readFile(e.path().string());
-        removeTree(dir);
-        return o;
+        return runInScratch(CATENSCAN_BIN, args);
     }
 
     std::string source;

@@ -12,19 +12,12 @@
 
 namespace {
 
-struct Outcome {
-    RunResult run;
-    std::map<std::string, std::string> files;
-};
+using Outcome = ProgramRun;
 
 Outcome runWith(const std::vector<std::string>& arguments, const std::vector<std::string>& options) {
-    const std::string dir = makeScratchDir();
-    mkdir((dir + "/TLink").c_str(), 0755);
     std::vector<std::string> args = arguments;
     args.insert(args.end(), options.begin(), options.end());
-    Outcome o{runIn(dir, CATENSCAN_BIN, args), filesUnder(dir)};
-    removeTree(dir);
-    return o;
+    return runInScratch(CATENSCAN_BIN, args);
 }
 
 class ReadAhead : public ::testing::TestWithParam<TrajectoryForm> {};

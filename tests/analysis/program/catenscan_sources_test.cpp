@@ -19,22 +19,14 @@
 
 namespace {
 
-struct Outcome {
-    RunResult run;
-    std::map<std::string, std::string> files;  // every file the run wrote
-};
+using Outcome = ProgramRun;
 
 // Runs catenscan in a fresh directory (with TLink) beside the source
-// directory, whose files are reached as ../src/NAME.
+// directory, whose files are reached as src/NAME.
 Outcome runOn(const std::string& source, const std::vector<std::string>& args) {
-    const std::string dir = makeScratchDir();
-    mkdir((dir + "/TLink").c_str(), 0755);
-    std::filesystem::create_directory_symlink(source, dir + "/src");
-    Outcome o{runIn(dir, CATENSCAN_BIN, args), {}};
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) o.files[std::filesystem::relative(e.path(), dir).string()] = readFile(e.path().string());
-    removeTree(dir);
-    return o;
+    return runInScratch(CATENSCAN_BIN, args, RunLimits(), [&](const std::string& dir) {
+        std::filesystem::create_directory_symlink(source, dir + "/src");
+    });
 }
 
 // The console lines that carry results ("Ring ..", "time t= ..").

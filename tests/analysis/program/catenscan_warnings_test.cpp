@@ -26,24 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every regular file under dir, by relative name.
-std::map<std::string, std::string> filesIn(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = readFile(e.path().string());
-    return files;
-}
-
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-// The console's last line.
-std::string lastLine(const std::string& text) {
-    if (text.empty()) return "";
-    const size_t end = text.back() == '\n' ? text.size() - 1 : text.size();
-    const size_t start = text.rfind('\n', end - 1);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
-}
-
 // Two linked squares (ring 0 and ring 1) in the box 0..13, by position.
 std::string squares(long step) { return frameFromRecords(step, 8, 0, 13, linkedSquares()); }
 
@@ -147,7 +129,7 @@ TEST(Mistakes, StatusFirstLineAndFilesLeft) {
         EXPECT_EQ(firstLine(r.err), c.err);
         EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         std::set<std::string> left;
-        for (const auto& [name, text] : filesIn(dir))
+        for (const auto& [name, text] : filesUnder(dir))
             if (!frames.count(name)) left.insert(name);
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(readFile(dir + "/LinkingMatrix_keep"), "earlier results\n");
@@ -259,15 +241,13 @@ TEST(RingModel, WarnedOnceOnStandardErrorAndNothingElseChanges) {
         std::map<std::string, std::string> files[2];
         RunResult runs[2];
         for (int quiet = 0; quiet < 2; ++quiet) {
-            const std::string dir = makeScratchDir();
-            mkdir((dir + "/TLink").c_str(), 0755);
             std::vector<std::string> args = {source + "/melt", "m", "2", c.sizes[0], c.sizes[1], "0", "100",
                                              "--pairs", "p", "--network", "n"};
             args.insert(args.end(), c.sizes.begin() + 2, c.sizes.end());
             if (quiet) args.push_back("--quiet");
-            runs[quiet] = runIn(dir, CATENSCAN_BIN, args);
-            files[quiet] = filesIn(dir);
-            removeTree(dir);
+            ProgramRun run = runInScratch(CATENSCAN_BIN, args);
+            runs[quiet] = run.run;
+            files[quiet] = std::move(run.files);
         }
         const RunResult& r = runs[0];
         EXPECT_EQ(r.status, 0) << r.out;
@@ -302,9 +282,8 @@ TEST(RingModel, WarnedOnceOnStandardErrorAndNothingElseChanges) {
 // shows the frames done of Tmax and is taken away at the end; the console
 // (a file here) is the same bytes as without a terminal.
 TEST(Progress, OnATerminalOnly) {
-    const std::string dir = makeScratchDir();
+    const std::string dir = makeRunDir();
     for (int f = 0; f < 3; ++f) writeFile(dir + "/sq" + (f ? std::to_string(f) + "00" : "0"), squares(100 * f));
-    mkdir((dir + "/TLink").c_str(), 0755);
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);

@@ -26,12 +26,8 @@ TEST(ImageProof, WhatItProvesTheGaussSumRoundsToZero) {
         auto make = [&](int n) {
             if (random.integer(0, 1))
                 return randomWalk(random, n, scale, {0, 0, 0});
-            const Bead e1 = random.direction();
-            Bead e2 = random.direction();
-            const double d = e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2];
-            for (int k = 0; k < 3; ++k) e2[k] -= d * e1[k];
-            const double l = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
-            for (double& x : e2) x /= l;
+            Bead e1, e2;
+            randomPlane(random, e1, e2);
             return noisyCircle(random, n, scale * n / 6.0, {0, 0, 0}, e1, e2, 0.05 * scale);
         };
         const Ring a = make(nA);

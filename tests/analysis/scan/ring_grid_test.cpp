@@ -113,12 +113,8 @@ std::vector<Ring> randomFrame(Random& random, int rings, double box, double size
         if (r > 0 && r % 2 == 0 && loaded.back().size() >= 2) {
             ring = threading(random, loaded.back(), std::max(beads, 3), 0.2 * size);
         } else if (beads > 20 && random.integer(0, 1)) {
-            const Bead e1 = random.direction();
-            Bead e2 = random.direction();
-            const double d = e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2];
-            for (int k = 0; k < 3; ++k) e2[k] -= d * e1[k];
-            const double l = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
-            for (double& x : e2) x /= l;
+            Bead e1, e2;
+            randomPlane(random, e1, e2);
             ring = noisyCircle(random, beads, size * random.uniform(0.5, 2), at, e1, e2, 0.05 * size);
         } else {
             ring = randomWalk(random, beads, size * 0.3, at);
