@@ -24,6 +24,9 @@
 
 namespace frame_layout {
 
+// The word that begins every item line of a dump.
+constexpr char itemWord[] = "ITEM:";
+
 // The box as the records use it.
 struct RecordBox {
     double low[3], length[3];
@@ -168,7 +171,7 @@ bool readNamedRecords(Source& src, ringtools::RingMap& rings, const FrameHeader&
                         failure = quoteToken(b, e) + " begins an item line, not a record";
                         src.backToItemLine(b, e);
                     } else if (e - b > 5 && std::memchr(b + 1, 'I', static_cast<size_t>(e - b - 1)) &&
-                               std::search(b + 1, e, "ITEM:", "ITEM:" + 5) != e) {
+                               std::search(b + 1, e, itemWord, itemWord + 5) != e) {
                         // The line cut mid-word, the next frame glued to it.
                         ok = false;
                         failure = quoteToken(b, e) + " runs into an item line, not a record";
