@@ -5,22 +5,22 @@
 #include <new>
 #include <vector>
 
-#include "console.h"
+#include "output/console.h"
 #include "exit_status.h"
-#include "file_pattern.h"
-#include "frame_intake.h"
+#include "input/file_pattern.h"
+#include "pipeline/frame_intake.h"
 #include "frame_loop.h"
-#include "frame_source.h"
-#include "matrix_file.h"
-#include "measurements.h"
+#include "input/frame_source.h"
+#include "output/matrix_file.h"
+#include "output/measurements.h"
 #include "options.h"
-#include "output_names.h"
-#include "pair_scan.h"
-#include "ring_map.h"
+#include "output/output_names.h"
+#include "scan/pair_scan.h"
+#include "input/ring_map.h"
 #include "run_state.h"
-#include "snapshot_writer.h"
-#include "thread_team.h"
-#include "topology_file.h"
+#include "output/snapshot_writer.h"
+#include "scan/thread_team.h"
+#include "input/topology_file.h"
 
 namespace {
 

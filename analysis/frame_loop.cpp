@@ -5,17 +5,17 @@
 #include <iostream>
 #include <string>
 
-#include "candidates.h"
-#include "console.h"
+#include "scan/candidates.h"
+#include "output/console.h"
 #include "ending_signals.h"
 #include "exit_status.h"
-#include "frame_report.h"
-#include "frame_header.h"
-#include "frame_intake.h"
-#include "frame_source.h"
-#include "matrix_file.h"
-#include "measurements.h"
-#include "progress_line.h"
+#include "output/frame_report.h"
+#include "input/frame_header.h"
+#include "pipeline/frame_intake.h"
+#include "input/frame_source.h"
+#include "output/matrix_file.h"
+#include "output/measurements.h"
+#include "output/progress_line.h"
 #include "run_scan.h"
 #include "run_state.h"
 

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "frame/frame.h"
-#include "frame_intake.h"
-#include "matrix_file.h"
-#include "measurements.h"
-#include "pair_scan.h"
-#include "snapshot_writer.h"
+#include "pipeline/frame_intake.h"
+#include "output/matrix_file.h"
+#include "output/measurements.h"
+#include "scan/pair_scan.h"
+#include "output/snapshot_writer.h"
 
 // The writers of a run, made by the driver (files opened and started) and
 // handed down the walk over the frames.

@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "number_tokens.h"
+#include "input/number_tokens.h"
 
 namespace ringtools {
 

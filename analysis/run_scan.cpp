@@ -1,8 +1,8 @@
 #include "run_scan.h"
 
-#include "pair_scan.h"
+#include "scan/pair_scan.h"
 #include "run_state.h"
-#include "workspace.h"
+#include "scan/workspace.h"
 
 ringtools::FrameView runFrameView() {
     ringtools::FrameView v;

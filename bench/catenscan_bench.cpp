@@ -54,20 +54,20 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "candidates.h"
+#include "scan/candidates.h"
 #include "compressed.h"
-#include "frame_reader.h"
-#include "input_file.h"
-#include "link_decision.h"
-#include "link_kernels.h"
-#include "pair_scan.h"
+#include "input/frame_reader.h"
+#include "input/input_file.h"
+#include "linking/link_decision.h"
+#include "linking/link_kernels.h"
+#include "scan/pair_scan.h"
 #include "random_rings.h"
 #include "run_scan.h"
 #include "run_state.h"
 #include "run_state_loader.h"
-#include "thread_team.h"
-#include "tree_stage.h"
-#include "workspace.h"
+#include "scan/thread_team.h"
+#include "linking/tree_stage.h"
+#include "scan/workspace.h"
 
 namespace {
 

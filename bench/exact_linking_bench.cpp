@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "exact_linking.h"
-#include "link_decision.h"
-#include "linking_number.h"
+#include "linking/exact_linking.h"
+#include "linking/link_decision.h"
+#include "linking/linking_number.h"
 #include "random_rings.h"
 
 namespace {

@@ -33,14 +33,14 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "frame_intake.h"
-#include "frame_messages.h"
-#include "frame_source.h"
-#include "pair_scan.h"
+#include "pipeline/frame_intake.h"
+#include "distribute/frame_messages.h"
+#include "input/frame_source.h"
+#include "scan/pair_scan.h"
 #include "random_rings.h"
 #include "run_program.h"
 #include "run_state.h"
-#include "thread_team.h"
+#include "scan/thread_team.h"
 
 namespace {
 

@@ -33,15 +33,15 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "frame_reader.h"
-#include "link_decision.h"
-#include "ring_grid.h"
+#include "input/frame_reader.h"
+#include "linking/link_decision.h"
+#include "scan/ring_grid.h"
 #include "network_system.h"
-#include "pair_scan.h"
+#include "scan/pair_scan.h"
 #include "run_scan.h"
 #include "run_state.h"
-#include "thread_team.h"
-#include "workspace.h"
+#include "scan/thread_team.h"
+#include "scan/workspace.h"
 
 namespace {
 

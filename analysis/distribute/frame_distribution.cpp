@@ -1,4 +1,4 @@
-#include "frame_distribution.h"
+#include "distribute/frame_distribution.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,15 +13,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "console.h"
+#include "output/console.h"
 #include "ending_signals.h"
 #include "exit_status.h"
-#include "frame_intake.h"
+#include "pipeline/frame_intake.h"
 #include "frame_loop.h"
-#include "frame_messages.h"
-#include "frame_source.h"
-#include "measurements.h"
-#include "progress_line.h"
+#include "distribute/frame_messages.h"
+#include "input/frame_source.h"
+#include "output/measurements.h"
+#include "output/progress_line.h"
 #include "run_scan.h"
 #include "run_state.h"
 

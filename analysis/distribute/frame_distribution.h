@@ -8,9 +8,9 @@
 
 #include <mpi.h>
 
-#include "frame_intake.h"
+#include "pipeline/frame_intake.h"
 #include "frame_loop.h"
-#include "pair_scan.h"
+#include "scan/pair_scan.h"
 
 // Frames handed to one scanning process at a time, at most: one under scan,
 // the next already there when it is done.

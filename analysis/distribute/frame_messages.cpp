@@ -1,4 +1,4 @@
-#include "frame_messages.h"
+#include "distribute/frame_messages.h"
 
 #include <cstring>
 

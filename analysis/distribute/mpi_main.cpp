@@ -9,7 +9,7 @@
 #include "driver.h"
 #include "ending_signals.h"
 #include "exit_status.h"
-#include "frame_distribution.h"
+#include "distribute/frame_distribution.h"
 #include "frame_loop.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "periodic_image.h"
+#include "geometry/periodic_image.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "bond_unwrap.h"
+#include "input/bond_unwrap.h"
 
 #include <cmath>
 #include <cstddef>

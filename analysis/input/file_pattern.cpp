@@ -1,4 +1,4 @@
-#include "file_pattern.h"
+#include "input/file_pattern.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

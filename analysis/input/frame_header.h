@@ -19,9 +19,9 @@
 #include <string>
 #include <type_traits>
 
-#include "named_columns.h"
-#include "number_tokens.h"
-#include "token_source.h"
+#include "input/named_columns.h"
+#include "input/number_tokens.h"
+#include "input/token_source.h"
 
 namespace frame_layout {
 

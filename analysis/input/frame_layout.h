@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "frame_header.h"
-#include "frame_records.h"
+#include "input/frame_header.h"
+#include "input/frame_records.h"
 
 // Reads a whole frame from src into the staging tables, its atoms to their
 // rings by rings; on success the run state (Lx, Ly, Lz, position, COMRing)

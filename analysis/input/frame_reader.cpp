@@ -1,4 +1,4 @@
-#include "frame_reader.h"
+#include "input/frame_reader.h"
 
 #include <vector>
 

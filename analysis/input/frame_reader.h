@@ -7,9 +7,9 @@
 #include <istream>
 #include <string>
 
-#include "frame_layout.h"
-#include "input_file.h"
-#include "ring_map.h"
+#include "input/frame_layout.h"
+#include "input/input_file.h"
+#include "input/ring_map.h"
 
 // The next frame of a stream, read through a large buffer that is filled in
 // big chunks and kept from frame to frame: what the program reads with.

@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "bond_unwrap.h"
-#include "frame_header.h"
-#include "named_columns.h"
-#include "ring_map.h"
-#include "ring_model.h"
+#include "input/bond_unwrap.h"
+#include "input/frame_header.h"
+#include "input/named_columns.h"
+#include "input/ring_map.h"
+#include "input/ring_model.h"
 #include "run_state.h"
 
 namespace frame_layout {

@@ -1,4 +1,4 @@
-#include "frame_source.h"
+#include "input/frame_source.h"
 
 #include <sys/stat.h>
 
@@ -9,11 +9,11 @@
 #include <limits>
 #include <memory>
 
-#include "file_pattern.h"
-#include "frame_layout.h"
+#include "input/file_pattern.h"
+#include "input/frame_layout.h"
 #include "run_state.h"
-#include "input_file.h"
-#include "token_source.h"
+#include "input/input_file.h"
+#include "input/token_source.h"
 
 std::string frameFileName(const std::string& stem, int32_t f, int32_t deltaT) {
     if (f == 0) return stem + "0";

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "frame_header.h"
-#include "input_file.h"
-#include "ring_map.h"
-#include "token_source.h"
+#include "input/frame_header.h"
+#include "input/input_file.h"
+#include "input/ring_map.h"
+#include "input/token_source.h"
 
 struct RingCensus;
 

@@ -1,4 +1,4 @@
-#include "input_file.h"
+#include "input/input_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

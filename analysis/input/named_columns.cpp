@@ -1,11 +1,11 @@
-#include "named_columns.h"
+#include "input/named_columns.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <unordered_set>
 
-#include "number_tokens.h"
+#include "input/number_tokens.h"
 
 std::vector<std::string> splitWords(const std::string& text) {
     std::vector<std::string> words;

@@ -1,4 +1,4 @@
-#include "number_tokens.h"
+#include "input/number_tokens.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "ring_map.h"
+#include "input/ring_map.h"
 
 #include <algorithm>
 

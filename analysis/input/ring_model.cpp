@@ -1,10 +1,10 @@
-#include "ring_model.h"
+#include "input/ring_model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "ring_map.h"
+#include "input/ring_map.h"
 #include "run_state.h"
 
 void startCensus(RingCensus& census, int32_t rings) {

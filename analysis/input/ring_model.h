@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ring_map.h"
+#include "input/ring_map.h"
 
 // What the reader saw of the rings while it read a frame.
 struct RingCensus {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "number_tokens.h"
+#include "input/number_tokens.h"
 
 // What a source hands out: a token (one that runs into the end of the input
 // is whole, as a formatted read takes it); no token before the end; a read

@@ -1,4 +1,4 @@
-#include "topology_file.h"
+#include "input/topology_file.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <istream>
 
-#include "input_file.h"
-#include "named_columns.h"
-#include "number_tokens.h"
+#include "input/input_file.h"
+#include "input/named_columns.h"
+#include "input/number_tokens.h"
 
 namespace {
 

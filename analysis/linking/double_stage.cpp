@@ -1,9 +1,9 @@
-#include "double_stage.h"
+#include "linking/double_stage.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tiles.h"
+#include "linking/tiles.h"
 
 // Scaled double-precision columns of ring B, shared by both vector stages;
 // the last array holds squared segment lengths until the double-precision

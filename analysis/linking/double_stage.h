@@ -3,8 +3,8 @@
 // bound does not decide a pair.
 #pragma once
 
-#include "pair_work.h"
-#include "tiles.h"
+#include "linking/pair_work.h"
+#include "linking/tiles.h"
 
 // Fills work.columns from ring B, scaled by work.scale; both vector stages
 // read them.

@@ -1,10 +1,10 @@
-#include "exact_linking.h"
+#include "linking/exact_linking.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "exact_predicates.h"
+#include "linking/exact_predicates.h"
 
 // Why the count is the linking number, exactly.
 //

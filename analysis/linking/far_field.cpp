@@ -1,9 +1,9 @@
-#include "far_field.h"
+#include "linking/far_field.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tiles.h"
+#include "linking/tiles.h"
 
 // 7. The far field of a node pair (notation of rounding_certificate.cpp and
 //    ring_tree.cpp). phi(x) = 1/|x|, f(x) = x/|x|^3 = -grad phi, so the term

@@ -4,7 +4,7 @@
 // exact sum of those terms (section 7 in far_field.cpp).
 #pragma once
 
-#include "ring_tree.h"
+#include "linking/ring_tree.h"
 
 // How far the pair's moment models may lie from the rings the reference
 // sums: every model start bead within `delta` of its bead (ring B as the

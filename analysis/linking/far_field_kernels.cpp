@@ -5,9 +5,9 @@
 // portable code rounds twice, the division and square root are correctly
 // rounded in both, and the sums are formed in the same order, so the same
 // bound holds for both.
-#include "far_field.h"
+#include "linking/far_field.h"
 
-#include "link_kernels.h"
+#include "linking/link_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

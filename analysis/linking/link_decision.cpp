@@ -1,14 +1,14 @@
-#include "link_decision.h"
+#include "linking/link_decision.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "double_stage.h"
-#include "linking_number.h"
-#include "rounding_certificate.h"
-#include "single_stage.h"
-#include "tiles.h"
-#include "tree_stage.h"
+#include "linking/double_stage.h"
+#include "linking/linking_number.h"
+#include "linking/rounding_certificate.h"
+#include "linking/single_stage.h"
+#include "linking/tiles.h"
+#include "linking/tree_stage.h"
 
 // Process-wide on purpose: tallies of every decision of every scan, atomic
 // so that scans on any threads may count at once, read by tests and

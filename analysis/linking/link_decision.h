@@ -23,8 +23,8 @@
 
 #include <atomic>
 
-#include "pair_work.h"
-#include "ring_extent.h"
+#include "linking/pair_work.h"
+#include "linking/ring_extent.h"
 
 // Sizes the buffers of work for pairs of rings of up to n beads and those of
 // scratch, so that deciding such pairs allocates nothing.

@@ -1,10 +1,10 @@
-#include "link_kernels.h"
+#include "linking/link_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "tiles.h"
+#include "linking/tiles.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

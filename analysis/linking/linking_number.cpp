@@ -1,4 +1,4 @@
-#include "linking_number.h"
+#include "linking/linking_number.h"
 
 #include <cmath>
 

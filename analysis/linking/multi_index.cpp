@@ -1,4 +1,4 @@
-#include "multi_index.h"
+#include "linking/multi_index.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "far_field.h"
-#include "link_kernels.h"
-#include "ring_tree.h"
+#include "linking/far_field.h"
+#include "linking/link_kernels.h"
+#include "linking/ring_tree.h"
 
 enum class LinkStage { treeTiles, singleTiles, doubleTiles, reference, decided };
 

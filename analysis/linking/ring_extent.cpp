@@ -1,11 +1,11 @@
-#include "ring_extent.h"
+#include "linking/ring_extent.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "linking_number.h"
-#include "rounding_certificate.h"
-#include "tiles.h"
+#include "linking/linking_number.h"
+#include "linking/rounding_certificate.h"
+#include "linking/tiles.h"
 
 // 3. The extent bound (extentsProveUnlinked). If every bead of A lies within
 //    R_A of c_A, every bead of B within R_B of c_B, and

@@ -1,10 +1,10 @@
-#include "ring_tree.h"
+#include "linking/ring_tree.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "linking_number.h"
-#include "tiles.h"
+#include "linking/linking_number.h"
+#include "linking/tiles.h"
 
 // 6. Ring trees (notation of rounding_certificate.cpp). For a node I with
 //    centre c (any double point) the moment model of the node is a set of

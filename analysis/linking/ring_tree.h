@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "multi_index.h"
+#include "linking/multi_index.h"
 
 constexpr int treeLeaf = 64;
 // Rings whose coordinates exceed this get no tree (the bounds of the

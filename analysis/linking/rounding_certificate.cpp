@@ -1,8 +1,8 @@
-#include "rounding_certificate.h"
+#include "linking/rounding_certificate.h"
 
 #include <cmath>
 
-#include "tiles.h"
+#include "linking/tiles.h"
 
 // Notation, shared by the bounds of every stage (ring_extent.cpp,
 // single_stage.cpp, double_stage.cpp).

@@ -1,11 +1,11 @@
-#include "single_stage.h"
+#include "linking/single_stage.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "double_stage.h"
-#include "linking_number.h"
-#include "tiles.h"
+#include "linking/double_stage.h"
+#include "linking/linking_number.h"
+#include "linking/tiles.h"
 
 // From the bounding boxes, which may only be wider than the true ones.
 double jointExtent(const RingExtent& a, const RingExtent& b) {

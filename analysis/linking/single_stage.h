@@ -3,9 +3,9 @@
 // distance from the exact sum of its terms.
 #pragma once
 
-#include "pair_work.h"
-#include "ring_extent.h"
-#include "tiles.h"
+#include "linking/pair_work.h"
+#include "linking/ring_extent.h"
+#include "linking/tiles.h"
 
 // Largest extent of the two rings along any axis.
 double jointExtent(const RingExtent& a, const RingExtent& b);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "linking_number.h"
+#include "linking/linking_number.h"
 
 constexpr double u = 0x1p-53;   // double precision
 constexpr double uf = 0x1p-24;  // single precision

@@ -1,13 +1,13 @@
-#include "tree_stage.h"
+#include "linking/tree_stage.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "double_stage.h"
-#include "linking_number.h"
-#include "rounding_certificate.h"
-#include "single_stage.h"
-#include "tiles.h"
+#include "linking/double_stage.h"
+#include "linking/linking_number.h"
+#include "linking/rounding_certificate.h"
+#include "linking/single_stage.h"
+#include "linking/tiles.h"
 
 // 8. The hierarchical stage. The segment pairs [0, nA) x [0, nB) are split,
 //    from the two roots down, into disjoint node pairs: far items summed by

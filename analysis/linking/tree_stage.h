@@ -5,8 +5,8 @@
 // with its own bound; its tiles are chunks of that work.
 #pragma once
 
-#include "pair_work.h"
-#include "ring_extent.h"
+#include "linking/pair_work.h"
+#include "linking/ring_extent.h"
 
 // automatic: for pairs of rings of treeMinBeads beads or more whose centres
 // lie apart (centre distance at least treeOverlap times the sum of their

@@ -1,10 +1,10 @@
-#include "cluster_dump.h"
+#include "output/cluster_dump.h"
 
 #include <charconv>
 
-#include "console.h"
-#include "line_file.h"
-#include "ring_map.h"
+#include "output/console.h"
+#include "output/line_file.h"
+#include "input/ring_map.h"
 
 namespace ringtools {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "frame/frame.h"
-#include "frame_stamp.h"
-#include "line_file.h"
-#include "link_network.h"
+#include "output/frame_stamp.h"
+#include "output/line_file.h"
+#include "output/link_network.h"
 
 namespace ringtools {
 

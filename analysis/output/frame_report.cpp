@@ -1,4 +1,4 @@
-#include "frame_report.h"
+#include "output/frame_report.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "line_file.h"
+#include "output/console.h"
+#include "output/line_file.h"
 
 namespace ringtools {
 

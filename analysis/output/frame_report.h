@@ -4,8 +4,8 @@
 
 #include "frame/frame.h"
 #include "frame_result.h"
-#include "frame_stamp.h"
-#include "snapshot_writer.h"
+#include "output/frame_stamp.h"
+#include "output/snapshot_writer.h"
 
 namespace ringtools {
 

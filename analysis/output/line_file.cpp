@@ -1,4 +1,4 @@
-#include "line_file.h"
+#include "output/line_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "ending_signals.h"
-#include "output_names.h"
+#include "output/output_names.h"
 
 bool openLineFile(LineFile& f, const std::string& name) {
     f.name = name;

@@ -1,9 +1,9 @@
-#include "link_history.h"
+#include "output/link_history.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "line_file.h"
+#include "output/line_file.h"
 
 namespace {
 

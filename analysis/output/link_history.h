@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link_record.h"
+#include "output/link_record.h"
 
 // One unbroken stretch of a link: the processed frames where it was first
 // and last seen, and whether it was there in the first processed frame

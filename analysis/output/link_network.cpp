@@ -1,4 +1,4 @@
-#include "link_network.h"
+#include "output/link_network.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link_record.h"
+#include "output/link_record.h"
 
 struct NetworkSummary {
     int64_t linkedPairs = 0;  // links of the frame

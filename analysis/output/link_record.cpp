@@ -1,9 +1,9 @@
-#include "link_record.h"
+#include "output/link_record.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "line_file.h"
+#include "output/line_file.h"
 
 void linksOfFrame(const FrameResult& result, std::vector<Link>& listed, std::vector<Link>& links) {
     listed.clear();

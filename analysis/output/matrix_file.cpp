@@ -1,6 +1,6 @@
-#include "matrix_file.h"
+#include "output/matrix_file.h"
 
-#include "console.h"
+#include "output/console.h"
 
 namespace ringtools {
 

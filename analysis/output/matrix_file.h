@@ -8,8 +8,8 @@
 
 #include "frame/frame.h"
 #include "frame_result.h"
-#include "frame_stamp.h"
-#include "line_file.h"
+#include "output/frame_stamp.h"
+#include "output/line_file.h"
 
 // Which lines of a frame the file takes (--matrix): all N x N, only those
 // whose flag is 1, or none, and then no file is created.

@@ -1,10 +1,10 @@
-#include "measurements.h"
+#include "output/measurements.h"
 
 #include <iostream>
 #include <mutex>
 
-#include "cluster_dump.h"
-#include "console.h"
+#include "output/cluster_dump.h"
+#include "output/console.h"
 #include "ending_signals.h"
 
 namespace ringtools {

@@ -13,11 +13,11 @@
 
 #include "frame/frame.h"
 #include "frame_result.h"
-#include "frame_stamp.h"
-#include "line_file.h"
-#include "link_history.h"
-#include "link_network.h"
-#include "link_record.h"
+#include "output/frame_stamp.h"
+#include "output/line_file.h"
+#include "output/link_history.h"
+#include "output/link_network.h"
+#include "output/link_record.h"
 
 struct EndingWatch;
 

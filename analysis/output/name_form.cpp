@@ -1,4 +1,4 @@
-#include "name_form.h"
+#include "output/name_form.h"
 
 #include <utility>
 

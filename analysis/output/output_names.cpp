@@ -1,4 +1,4 @@
-#include "output_names.h"
+#include "output/output_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "name_form.h"
-#include "number_tokens.h"
+#include "output/name_form.h"
+#include "input/number_tokens.h"
 
 std::string partialName(const std::string& name) { return name + ".part"; }
 

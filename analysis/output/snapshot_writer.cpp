@@ -1,10 +1,10 @@
-#include "snapshot_writer.h"
+#include "output/snapshot_writer.h"
 
 #include <string>
 
-#include "console.h"
-#include "line_file.h"
-#include "periodic_image.h"
+#include "output/console.h"
+#include "output/line_file.h"
+#include "geometry/periodic_image.h"
 
 namespace ringtools {
 

@@ -6,7 +6,7 @@
 
 #include "frame/frame.h"
 #include "frame_result.h"
-#include "frame_stamp.h"
+#include "output/frame_stamp.h"
 
 struct EndingWatch;
 

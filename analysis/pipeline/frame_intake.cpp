@@ -1,4 +1,4 @@
-#include "frame_intake.h"
+#include "pipeline/frame_intake.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "ending_signals.h"
-#include "frame_source.h"
+#include "input/frame_source.h"
 
 namespace ringtools {
 

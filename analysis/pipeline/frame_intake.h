@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "frame_header.h"
-#include "frame_source.h"
-#include "ring_model.h"
+#include "input/frame_header.h"
+#include "input/frame_source.h"
+#include "input/ring_model.h"
 
 enum class Intake {
     staged,     // read in full into the staging tables: commitStagedFrame makes it current

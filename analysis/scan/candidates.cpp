@@ -1,4 +1,4 @@
-#include "candidates.h"
+#include "scan/candidates.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,11 +10,11 @@
 #include <system_error>
 #include <thread>
 
-#include "exact_linking.h"
-#include "periodic_image.h"
-#include "ring_grid.h"
-#include "tree_stage.h"
-#include "workspace.h"
+#include "linking/exact_linking.h"
+#include "geometry/periodic_image.h"
+#include "scan/ring_grid.h"
+#include "linking/tree_stage.h"
+#include "scan/workspace.h"
 
 // Why the translates taken with every image are all that can link.
 //

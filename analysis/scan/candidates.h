@@ -14,10 +14,10 @@
 #include <mutex>
 #include <vector>
 
-#include "frame_extents.h"
-#include "image_proof.h"
-#include "ring_extent.h"
-#include "ring_tree.h"
+#include "scan/frame_extents.h"
+#include "scan/image_proof.h"
+#include "linking/ring_extent.h"
+#include "linking/ring_tree.h"
 
 namespace ringtools {
 struct Workspace;

@@ -1,1 +1,1 @@
-#include "frame_extents.h"
+#include "scan/frame_extents.h"

@@ -6,4 +6,4 @@
 
 #include <vector>
 
-#include "ring_extent.h"
+#include "linking/ring_extent.h"

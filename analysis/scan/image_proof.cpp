@@ -1,11 +1,11 @@
-#include "image_proof.h"
+#include "scan/image_proof.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "linking_number.h"
-#include "rounding_certificate.h"
-#include "tiles.h"
+#include "linking/linking_number.h"
+#include "linking/rounding_certificate.h"
+#include "linking/tiles.h"
 
 // Why a pair that these bounds pass rounds to 0.
 //

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "ring_extent.h"
+#include "linking/ring_extent.h"
 
 // A run of consecutive segments of a ring: the bounding box of its beads
 // (the end bead of the last segment included, so every point of its

@@ -1,18 +1,18 @@
-#include "pair_scan.h"
+#include "scan/pair_scan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
-#include "candidates.h"
-#include "exact_linking.h"
-#include "line_file.h"
-#include "link_decision.h"
-#include "parallel_scan.h"
-#include "periodic_image.h"
-#include "ring_grid.h"
-#include "workspace.h"
+#include "scan/candidates.h"
+#include "linking/exact_linking.h"
+#include "output/line_file.h"
+#include "linking/link_decision.h"
+#include "scan/parallel_scan.h"
+#include "geometry/periodic_image.h"
+#include "scan/ring_grid.h"
+#include "scan/workspace.h"
 
 namespace ringtools {
 

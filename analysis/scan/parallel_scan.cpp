@@ -1,4 +1,4 @@
-#include "parallel_scan.h"
+#include "scan/parallel_scan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,11 +6,11 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "exact_linking.h"
-#include "link_decision.h"
-#include "periodic_image.h"
-#include "thread_team.h"
-#include "workspace.h"
+#include "linking/exact_linking.h"
+#include "linking/link_decision.h"
+#include "geometry/periodic_image.h"
+#include "scan/thread_team.h"
+#include "scan/workspace.h"
 
 // Two passes over a block of candidates. The first settles every pair that the
 // rings' extents prove unlinked, each thread taking the next pair from a

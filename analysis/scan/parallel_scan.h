@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "candidates.h"
-#include "exact_linking.h"
-#include "pair_work.h"
+#include "scan/candidates.h"
+#include "linking/exact_linking.h"
+#include "linking/pair_work.h"
 
 namespace ringtools {
 struct Workspace;

@@ -1,12 +1,12 @@
-#include "ring_grid.h"
+#include "scan/ring_grid.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "frame_extents.h"
-#include "periodic_image.h"
-#include "tiles.h"
-#include "workspace.h"
+#include "scan/frame_extents.h"
+#include "geometry/periodic_image.h"
+#include "linking/tiles.h"
+#include "scan/workspace.h"
 
 // Why a pair beyond reach is proved unlinked.
 //

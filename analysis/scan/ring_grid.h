@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "frame_result.h"
-#include "ring_extent.h"
+#include "linking/ring_extent.h"
 
 // The reach of a ring of `beads` beads with extent e, when rings are moved
 // by shifts of at most shiftBound along any axis: for two such rings A, B

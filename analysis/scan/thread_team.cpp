@@ -1,4 +1,4 @@
-#include "thread_team.h"
+#include "scan/thread_team.h"
 
 #include <sched.h>
 

@@ -7,14 +7,14 @@
 
 #include <vector>
 
-#include "candidates.h"
-#include "exact_linking.h"
+#include "scan/candidates.h"
+#include "linking/exact_linking.h"
 #include "frame/frame.h"
-#include "parallel_scan.h"
-#include "pair_work.h"
-#include "ring_extent.h"
-#include "ring_grid.h"
-#include "thread_team.h"
+#include "scan/parallel_scan.h"
+#include "linking/pair_work.h"
+#include "linking/ring_extent.h"
+#include "scan/ring_grid.h"
+#include "scan/thread_team.h"
 
 namespace ringtools {
 

@@ -180,9 +180,9 @@ const char* const consumerSource = R"(// Links against the installed library and
 #include <cstdio>
 #include <cstdlib>
 
-#include "linking/linking_number.h"
-#include "scan/pair_scan.h"  // folder-qualified, and it includes its neighbours unqualified
-#include "ring_extent.h"     // unqualified, as the tree includes them today
+#include "linking_number.h"  // unqualified: the package offers each folder too
+#include "scan/pair_scan.h"   // folder-qualified, as the tree includes its headers
+#include "ring_extent.h"
 
 // Beads every 1/40 along the edges of the square through the corners c.
 void square(const double c[4][3], double (*beads)[3]) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "frame_layout.h"
+#include "input/frame_layout.h"
 #include "frames.h"
 #include "run_program.h"
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 
-#include "frame_messages.h"
+#include "distribute/frame_messages.h"
 #include "frames.h"
-#include "pair_scan.h"
+#include "scan/pair_scan.h"
 #include "random_rings.h"
 #include "run_state.h"
 #include "run_state_loader.h"

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "compressed.h"
-#include "frame_reader.h"
+#include "input/frame_reader.h"
 #include "frames.h"
-#include "input_file.h"
+#include "input/input_file.h"
 #include "reader_fixtures.h"
 #include "run_program.h"
 #include "run_state.h"

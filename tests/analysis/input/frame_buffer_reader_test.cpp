@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <streambuf>
 
-#include "frame_reader.h"
+#include "input/frame_reader.h"
 #include "frames.h"
 #include "reader_fixtures.h"
 #include "run_state.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "frame_reader.h"
+#include "input/frame_reader.h"
 #include "frames.h"
 #include "reader_fixtures.h"
 #include "run_state.h"

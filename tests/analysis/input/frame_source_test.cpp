@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "faulty_trajectory.h"
-#include "frame_intake.h"
-#include "frame_source.h"
+#include "pipeline/frame_intake.h"
+#include "input/frame_source.h"
 #include "run_program.h"
 #include "run_state.h"
 

@@ -5,11 +5,11 @@
 
 #include <sstream>
 
-#include "frame_reader.h"
-#include "named_columns.h"
+#include "input/frame_reader.h"
+#include "input/named_columns.h"
 #include "frames.h"
 #include "reader_fixtures.h"
-#include "ring_map.h"
+#include "input/ring_map.h"
 #include "run_state.h"
 
 namespace {

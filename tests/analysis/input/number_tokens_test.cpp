@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "number_tokens.h"
+#include "input/number_tokens.h"
 
 namespace {
 

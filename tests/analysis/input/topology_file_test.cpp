@@ -5,7 +5,7 @@
 
 #include "compressed.h"
 #include "run_program.h"
-#include "topology_file.h"
+#include "input/topology_file.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "frames.h"
-#include "link_decision.h"
-#include "linking_number.h"
-#include "rounding_certificate.h"
+#include "linking/link_decision.h"
+#include "linking/linking_number.h"
+#include "linking/rounding_certificate.h"
 #include "run_state.h"
-#include "tree_stage.h"
+#include "linking/tree_stage.h"
 
 // The straightforward sum before the division, as gaussLnkNumb forms it.
 inline double straightforwardSum(const Ring& a, const Ring& b) {

@@ -1,4 +1,4 @@
-#include "exact_linking.h"
+#include "linking/exact_linking.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "exact_linking_check.h"
 #include "frames.h"
-#include "linking_number.h"
+#include "linking/linking_number.h"
 #include "random_rings.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "exact_predicates.h"
+#include "linking/exact_predicates.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 
 #include "decision_checker.h"
 #include "frames.h"
-#include "link_decision.h"
-#include "linking_number.h"
-#include "pair_scan.h"
+#include "linking/link_decision.h"
+#include "linking/linking_number.h"
+#include "scan/pair_scan.h"
 #include "random_rings.h"
-#include "rounding_certificate.h"
+#include "linking/rounding_certificate.h"
 #include "run_state.h"
 #include "run_state_loader.h"
 

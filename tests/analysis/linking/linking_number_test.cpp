@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "frames.h"
-#include "linking_number.h"
+#include "linking/linking_number.h"
 #include "run_state.h"
 
 namespace {

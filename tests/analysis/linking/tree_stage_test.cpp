@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "decision_checker.h"
-#include "far_field.h"
+#include "linking/far_field.h"
 #include "frames.h"
-#include "link_decision.h"
-#include "multi_index.h"
-#include "pair_scan.h"
+#include "linking/link_decision.h"
+#include "linking/multi_index.h"
+#include "scan/pair_scan.h"
 #include "random_rings.h"
-#include "ring_extent.h"
-#include "ring_tree.h"
+#include "linking/ring_extent.h"
+#include "linking/ring_tree.h"
 #include "run_state.h"
 #include "run_state_loader.h"
-#include "tree_stage.h"
+#include "linking/tree_stage.h"
 
 namespace {
 

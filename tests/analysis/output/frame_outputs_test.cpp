@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "frame_report.h"
-#include "matrix_file.h"
-#include "measurements.h"
+#include "output/frame_report.h"
+#include "output/matrix_file.h"
+#include "output/measurements.h"
 #include "run_program.h"
-#include "snapshot_writer.h"
+#include "output/snapshot_writer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <tuple>
 
-#include "line_file.h"
-#include "link_history.h"
+#include "output/line_file.h"
+#include "output/link_history.h"
 #include "run_program.h"
 
 namespace {

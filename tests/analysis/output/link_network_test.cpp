@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "link_network.h"
+#include "output/link_network.h"
 
 namespace {
 

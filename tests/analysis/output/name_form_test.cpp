@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "name_form.h"
+#include "output/name_form.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
-#include "frame_source.h"
+#include "input/frame_source.h"
 
 namespace {
 

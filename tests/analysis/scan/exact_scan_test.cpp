@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "../linking/exact_linking_check.h"
-#include "candidates.h"
+#include "scan/candidates.h"
 #include "frames.h"
-#include "pair_scan.h"
-#include "periodic_image.h"
+#include "scan/pair_scan.h"
+#include "geometry/periodic_image.h"
 #include "random_rings.h"
-#include "ring_extent.h"
+#include "linking/ring_extent.h"
 #include "run_state.h"
 #include "run_state_loader.h"
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "linking_number.h"
-#include "pair_scan.h"
+#include "linking/linking_number.h"
+#include "scan/pair_scan.h"
 #include "random_rings.h"
-#include "workspace.h"
+#include "scan/workspace.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "frames.h"
-#include "image_proof.h"
-#include "linking_number.h"
-#include "periodic_image.h"
+#include "scan/image_proof.h"
+#include "linking/linking_number.h"
+#include "geometry/periodic_image.h"
 #include "random_rings.h"
-#include "ring_extent.h"
+#include "linking/ring_extent.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "frames.h"
-#include "pair_scan.h"
-#include "periodic_image.h"
+#include "scan/pair_scan.h"
+#include "geometry/periodic_image.h"
 #include "run_state.h"
 #include "run_state_loader.h"
 

@@ -11,17 +11,17 @@
 #include <set>
 #include <tuple>
 
-#include "candidates.h"
+#include "scan/candidates.h"
 #include "frames.h"
-#include "link_decision.h"
-#include "pair_scan.h"
+#include "linking/link_decision.h"
+#include "scan/pair_scan.h"
 #include "random_rings.h"
-#include "ring_extent.h"
-#include "ring_grid.h"
+#include "linking/ring_extent.h"
+#include "scan/ring_grid.h"
 #include "run_scan.h"
 #include "run_state.h"
 #include "run_state_loader.h"
-#include "workspace.h"
+#include "scan/workspace.h"
 
 namespace {
 
