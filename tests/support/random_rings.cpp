@@ -53,3 +53,22 @@ Ring noisyCircle(Random& random, int n, double r, Bead c, Bead e1, Bead e2, doub
     }
     return ring;
 }
+
+// A ring round the first segment of `previous`, in the plane across it:
+// linked with it unless another strand passes through its small disc.
+Ring threading(Random& random, const Ring& previous, int beads, double radius) {
+    Bead t, at;
+    for (int k = 0; k < 3; ++k) {
+        t[k] = previous[1][k] - previous[0][k];
+        at[k] = 0.5 * (previous[1][k] + previous[0][k]);
+    }
+    const double lt = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    for (double& x : t) x /= lt;
+    // Two unit vectors across the segment.
+    const Bead helper = std::fabs(t[0]) < 0.6 ? Bead{1, 0, 0} : Bead{0, 1, 0};
+    Bead e1{t[1] * helper[2] - t[2] * helper[1], t[2] * helper[0] - t[0] * helper[2], t[0] * helper[1] - t[1] * helper[0]};
+    const double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+    for (double& x : e1) x /= l1;
+    const Bead e2{t[1] * e1[2] - t[2] * e1[1], t[2] * e1[0] - t[0] * e1[2], t[0] * e1[1] - t[1] * e1[0]};
+    return noisyCircle(random, beads, radius, at, e1, e2, 0.05 * radius);
+}

@@ -29,3 +29,7 @@ Ring randomWalk(Random& random, int n, double bond, Bead c);
 // A circle of n beads, radius r, centre c, in the plane spanned by the unit
 // vectors e1 and e2, with noise of up to `noise` on every coordinate.
 Ring noisyCircle(Random& random, int n, double r, Bead c, Bead e1, Bead e2, double noise);
+
+// A ring round the first segment of `previous`, in the plane across it:
+// linked with it unless another strand passes through its small disc.
+Ring threading(Random& random, const Ring& previous, int beads, double radius);

@@ -46,24 +46,6 @@ Frame makeFrame(const std::vector<Ring>& rings, double lx, double ly, double lz)
     return f;
 }
 
-// A circle round the first bond of `previous`, across it: linked with it
-// unless another strand passes through its small disc.
-Ring around(Random& random, const Ring& previous, int beads, double radius) {
-    Bead t, at;
-    for (int k = 0; k < 3; ++k) {
-        t[k] = previous[1][k] - previous[0][k];
-        at[k] = 0.5 * (previous[1][k] + previous[0][k]);
-    }
-    const double lt = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
-    for (double& x : t) x /= lt;
-    const Bead helper = std::fabs(t[0]) < 0.6 ? Bead{1, 0, 0} : Bead{0, 1, 0};
-    Bead e1{t[1] * helper[2] - t[2] * helper[1], t[2] * helper[0] - t[0] * helper[2], t[0] * helper[1] - t[1] * helper[0]};
-    const double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
-    for (double& x : e1) x /= l1;
-    const Bead e2{t[1] * e1[2] - t[2] * e1[1], t[2] * e1[0] - t[0] * e1[2], t[0] * e1[1] - t[1] * e1[0]};
-    return noisyCircle(random, beads, radius, at, e1, e2, 0.05 * radius);
-}
-
 // Random walks of random sizes in a box of the periods L (0: not periodic,
 // the rings then within 10 along that axis), every other one threaded by a
 // circle, some stored a period or two away.
@@ -74,7 +56,7 @@ std::vector<Ring> randomRings(uint64_t seed, int count, double lx, double ly, do
     for (int r = 0; r < count; ++r) {
         Ring ring;
         if (r % 2 == 1) {
-            ring = around(random, rings.back(), random.integer(6, 40), random.uniform(0.5, 1.5));
+            ring = threading(random, rings.back(), random.integer(6, 40), random.uniform(0.5, 1.5));
         } else {
             Bead at;
             for (int k = 0; k < 3; ++k) at[k] = random.uniform(0, L[k] == 0 ? 10 : std::fabs(L[k]));
