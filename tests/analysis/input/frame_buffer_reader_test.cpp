@@ -309,26 +309,10 @@ TEST(BufferedReader, CutFrameLeavesTheInputAtTheNextFrame) {
             EXPECT_EQ(h.timestep, 1000) << c.name;
         }
     // Passed over line by line: a whole frame's lines, or those before the
-    // next frame's first line.
-    for (size_t chunk : {size_t(1), size_t(7), size_t(1) << 20}) {
-        std::istringstream in(whole + whole.substr(0, thirdRecord) + next);
-        std::vector<char> buffer;
-        BufferTokens t{in, chunk, buffer};
-        FrameHeader h;
-        std::string reason;
-        ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
-        EXPECT_EQ(t.skipLinesBeforeItem(8), 8u);
-        ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
-        EXPECT_EQ(t.skipLinesBeforeItem(8), 2u);
-        ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
-        EXPECT_EQ(h.timestep, 1000);
-        EXPECT_EQ(t.skipLinesBeforeItem(8), 8u);
-        EXPECT_EQ(t.skipLinesBeforeItem(8), 0u);  // the end of the input
-    }
-    // A passed-over frame cut mid-line with the next frame glued on: the
-    // cut line does not count as one of its records.
+    // next frame's first line, also where the frame is cut mid-line with the
+    // next frame glued on (the cut line is not one of its records).
     for (size_t chunk : {size_t(1), size_t(3), size_t(7), size_t(1) << 20})
-        for (size_t glue : {size_t(4), size_t(6)}) {
+        for (size_t glue : {size_t(0), size_t(4), size_t(6)}) {
             std::istringstream in(whole + whole.substr(0, thirdRecord + glue) + next);
             std::vector<char> buffer;
             BufferTokens t{in, chunk, buffer};
@@ -340,6 +324,9 @@ TEST(BufferedReader, CutFrameLeavesTheInputAtTheNextFrame) {
             EXPECT_EQ(t.skipLinesBeforeItem(8), 2u) << "chunk " << chunk << ", glued after " << glue;
             ASSERT_TRUE(readFrameHeader(t, rules, h, reason)) << reason;
             EXPECT_EQ(h.timestep, 1000);
+            if (glue > 0) continue;
+            EXPECT_EQ(t.skipLinesBeforeItem(8), 8u);
+            EXPECT_EQ(t.skipLinesBeforeItem(8), 0u);  // the end of the input
         }
 }
 
