@@ -24,6 +24,8 @@
 #include "output/progress_line.h"
 #include "run_scan.h"
 #include "run_state.h"
+#include "scan/pair_scan.h"
+#include "scan/workspace.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ struct Start {
 };
 static_assert(std::is_trivially_copyable<Start>::value, "the settings travel as bytes");
 
+// Whether the scanning processes have had their Start. They wait for one
+// broadcast, which process 0 makes once: when the frames are distributed,
+// or (a run refused or ended before) from main as it ends.
 bool released = false;
 
 int processes() {
@@ -62,31 +67,6 @@ void receiveDoubles(const MPI_Status& status, std::vector<double>& message) {
     MPI_Get_count(&status, MPI_DOUBLE, &count);
     message.resize(static_cast<size_t>(count));
     MPI_Recv(message.data(), count, MPI_DOUBLE, status.MPI_SOURCE, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-}
-
-// The current frame of the run state, held aside while another is put there.
-struct Tables {
-    double (*position)[3];
-    double (*centre)[3];
-    int32_t* sizes;
-    double length[3];
-};
-
-Tables current() { return Tables{position, COMRing, ringSize, {Lx, Ly, Lz}}; }
-
-void install(const Tables& t) {
-    position = t.position;
-    COMRing = t.centre;
-    ringSize = t.sizes;
-    Lx = t.length[0];
-    Ly = t.length[1];
-    Lz = t.length[2];
-}
-
-Tables tablesOf(std::vector<double>& message, std::vector<int32_t>& sizes) {
-    FrameView view;
-    viewFrame(message, view, sizes);
-    return Tables{view.position, view.centre, sizes.data(), {view.length[0], view.length[1], view.length[2]}};
 }
 
 // A frame of the window of process 0, from its reading to its outputs.
@@ -130,17 +110,7 @@ void finishSlot(const Window& w, Slot& s) {
 
 // The frame of a slot as its outputs take it: its own beads while they are
 // kept, otherwise (no output writes them) the run state's tables.
-ringtools::FrameView frameOf(Slot& s) {
-    ringtools::FrameView view = runFrameView();
-    if (s.frame.empty()) return view;
-    FrameView tables;
-    viewFrame(s.frame, tables, s.sizes);
-    view.positions = tables.position;
-    view.centres = tables.centre;
-    view.ringSize = s.sizes.data();
-    view.box = ringtools::orthogonalBox(tables.length[0], tables.length[1], tables.length[2]);
-    return view;
-}
+ringtools::FrameView frameOf(Slot& s) { return s.frame.empty() ? runFrameView() : frameOfMessage(s.frame, s.sizes); }
 
 // Takes every result that has arrived.
 void receiveResults(Window& w) {
@@ -193,18 +163,20 @@ void handOut(Window& w, Slot& s, int r) {
     MPI_Isend(s.frame.data(), static_cast<int>(s.frame.size()), MPI_DOUBLE, r, frameTag, MPI_COMM_WORLD, &s.send);
 }
 
-// Process 0 scans a frame itself, on a thread of its own, while this one
-// keeps the messages going (results come in, frames handed out go through).
+// Process 0 scans a frame itself, from its message, on a thread of its own,
+// while this one keeps the messages going (results come in, frames handed
+// out go through). The scan has the program's workspace to itself: nothing
+// else scans on process 0 while frames are distributed.
 void scanHere(Window& w, Slot& s, const ScanSettings& settings) {
     s.owner = 0;
-    const Tables held = current();
-    install(tablesOf(s.frame, s.sizes));
+    const ringtools::FrameView frame = frameOfMessage(s.frame, s.sizes);
+    ringtools::Workspace& workspace = runWorkspace();
     std::atomic<bool> finished{false};
     std::exception_ptr failure;
     std::thread scanner([&] {
         holdEndingSignals();  // taken by the thread that writes, between its writes
         try {
-            scanFrame(settings, s.result);
+            ringtools::scanFrame(frame, settings, workspace, s.result);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -218,7 +190,6 @@ void scanHere(Window& w, Slot& s, const ScanSettings& settings) {
         idle();
     }
     scanner.join();
-    install(held);
     if (failure) std::rethrow_exception(failure);
     finishSlot(w, s);
 }
@@ -331,9 +302,12 @@ int serveFrames() {
     int ready = 1;
     std::vector<int32_t> sizes;
     std::vector<double> frame, message;
+    // This process's scans, one frame at a time, keep their buffers and
+    // threads here from frame to frame.
+    ringtools::Workspace workspace;
     try {
         frame.reserve(frameMessageSize());
-        prepareScan(start.settings);
+        ringtools::prepareWorkspace(workspace, start.settings, N, Nbeads);
     } catch (const std::bad_alloc&) {
         ready = 0;
     }
@@ -347,9 +321,7 @@ int serveFrames() {
             return ringtools::exitStatus::ok;
         }
         receiveDoubles(status, frame);
-        const Tables tables = tablesOf(frame, sizes);
-        install(tables);
-        scanFrame(start.settings, result);
+        ringtools::scanFrame(frameOfMessage(frame, sizes), start.settings, workspace, result);
         packResult(static_cast<int64_t>(frame[0]), result, message);
         MPI_Send(message.data(), static_cast<int>(message.size()), MPI_DOUBLE, 0, resultTag, MPI_COMM_WORLD);
     }

@@ -47,6 +47,20 @@ void viewFrame(std::vector<double>& message, FrameView& view, std::vector<int32_
     view.position = reinterpret_cast<double (*)[3]>(in);
 }
 
+ringtools::FrameView frameOfMessage(std::vector<double>& message, std::vector<int32_t>& ringSizes) {
+    FrameView tables;
+    viewFrame(message, tables, ringSizes);
+    ringtools::FrameView frame;
+    frame.positions = tables.position;
+    frame.ringCount = static_cast<int32_t>(rings());
+    frame.ringStride = Nbeads > 0 ? Nbeads : 0;
+    frame.beadRows = static_cast<int64_t>(beads());
+    frame.ringSize = ringSizes.data();
+    frame.centres = tables.centre;
+    frame.box = ringtools::orthogonalBox(tables.length[0], tables.length[1], tables.length[2]);
+    return frame;
+}
+
 void packResult(int64_t index, const FrameResult& result, std::vector<double>& message) {
     message.assign(resultHead + perPair * result.linked.size(), 0);
     message[0] = static_cast<double>(index);

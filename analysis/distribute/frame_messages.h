@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/frame.h"
 #include "frame_result.h"
 
 // A frame: its index k, the box lengths Lx, Ly, Lz, then ringSize, COMRing
@@ -23,6 +24,11 @@ struct FrameView {
     double (*centre)[3] = nullptr;
 };
 void viewFrame(std::vector<double>& message, FrameView& view, std::vector<int32_t>& ringSizes);
+
+// A frame message as the scan and the outputs take a frame: N rings in
+// slots of Nbeads rows, beads and centres in the message (which must
+// outlive the view), the ring sizes filled into ringSizes (likewise).
+ringtools::FrameView frameOfMessage(std::vector<double>& message, std::vector<int32_t>& ringSizes);
 
 // A result: the frame index, the number of linked pairs, the diagnostic
 // counts and why the frame was refused (if it was), then each pair as

@@ -11,6 +11,7 @@
 #include "distribute/frame_messages.h"
 #include "frames.h"
 #include "scan/pair_scan.h"
+#include "scan/workspace.h"
 #include "random_rings.h"
 #include "run_state.h"
 #include "run_state_loader.h"
@@ -40,6 +41,23 @@ TEST(FrameMessages, FrameComesOverBitForBit) {
     EXPECT_EQ(std::memcmp(view.centre, COMRing, sizeof(double) * 3 * 5), 0);
     EXPECT_EQ(std::memcmp(view.position, position, sizeof(double) * 3 * 5 * 9), 0);
     EXPECT_TRUE(std::signbit(view.position[2 * 9 + 5][1]));
+    // The same message as the scan takes a frame: slots of 9 rows, the box
+    // periodic along x and z only.
+    const ringtools::FrameView frame = frameOfMessage(message, sizes);
+    EXPECT_EQ(frame.positions, view.position);
+    EXPECT_EQ(frame.centres, view.centre);
+    EXPECT_EQ(frame.ringSize, sizes.data());
+    EXPECT_EQ(frame.ringCount, 5);
+    EXPECT_EQ(frame.ringStride, 9);
+    EXPECT_EQ(frame.beadRows, 5 * 9);
+    EXPECT_EQ(frame.ringOffset, nullptr);
+    EXPECT_EQ(ringtools::ringStart(frame, 3), 27);
+    const bool periodic[3] = {true, false, true};
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(frame.box.periodic[a], periodic[a]) << a;
+        EXPECT_EQ(ringtools::periodAlong(frame.box, a), view.length[a]) << a;
+    }
+    EXPECT_TRUE(ringtools::isOrthogonal(frame.box));
 }
 
 TEST(FrameMessages, ResultComesOverBitForBit) {
@@ -113,24 +131,17 @@ TEST(FrameMessages, FrameScannedFromItsMessageGivesItsResult) {
     ASSERT_FALSE(direct.linked.empty());
     std::vector<double> message;
     packFrame(0, message);
-    // Another process: its own tables replaced by views of the message.
-    double (*own)[3] = position;
-    double (*ownCentre)[3] = COMRing;
-    int32_t* ownSizes = ringSize;
-    FrameView view;
+    // Another process: the frame seen in the message, scanned with a
+    // workspace of its own, the run state's tables left as they are.
     std::vector<int32_t> sizes;
-    viewFrame(message, view, sizes);
-    position = view.position;
-    COMRing = view.centre;
-    ringSize = sizes.data();
-    Lx = view.length[0];
-    Ly = view.length[1];
-    Lz = view.length[2];
+    const ringtools::FrameView frame = frameOfMessage(message, sizes);
+    EXPECT_EQ(frame.ringCount, N);
+    EXPECT_EQ(frame.beadRows, static_cast<int64_t>(N) * Nbeads);
+    for (int n = 0; n < N; ++n) EXPECT_EQ(ringtools::ringBeads(frame, n)[0][0], ringBeads(n)[0][0]);
+    ringtools::Workspace workspace;
+    ringtools::prepareWorkspace(workspace, settings, N, Nbeads);
     FrameResult remote;
-    scanFrame(settings, remote);
-    position = own;
-    COMRing = ownCentre;
-    ringSize = ownSizes;
+    ringtools::scanFrame(frame, settings, workspace, remote);
     std::vector<double> a, b;
     packResult(0, direct, a);
     packResult(0, remote, b);
