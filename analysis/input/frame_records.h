@@ -138,142 +138,192 @@ inline void positionOf(Coordinates kind, const double* p, const double* image, c
     }
 }
 
+// The fields of one record read by column name that the rings use.
+struct NamedRecord {
+    int64_t id = 0, mol = 0;
+    double p[3] = {0, 0, 0}, image[3] = {0, 0, 0};
+};
+
+// A field of a column that is not used: any word will do, but not the item
+// line of what follows the records, where the frame is cut short.
+template <class Source>
+bool skipIgnoredField(Source& src, std::string& failure) {
+    const char* b = nullptr;
+    const char* e = nullptr;
+    const TokenRead got = src.next(b, e);
+    if (got != TokenRead::ok) {
+        failure = why(got, TokenStatus::ok, b, e, false, got == TokenRead::error ? src.failureText() : "");
+        return false;
+    }
+    if (e - b >= 5 && *b == 'I' && std::memcmp(b, "ITEM:", 5) == 0) {
+        failure = quoteToken(b, e) + " begins an item line, not a record";
+        src.backToItemLine(b, e);
+        return false;
+    }
+    if (e - b > 5 && std::memchr(b + 1, 'I', static_cast<size_t>(e - b - 1)) &&
+        std::search(b + 1, e, itemWord, itemWord + 5) != e) {
+        // The line cut mid-word, the next frame glued to it.
+        failure = quoteToken(b, e) + " runs into an item line, not a record";
+        src.backToItemLine(b, e);
+        return false;
+    }
+    return true;
+}
+
+// Reads the fields of one record into rec; false, with the failing
+// column's index in `bad` and the failure.
+template <class Source>
+inline bool readRecordFields(Source& src, const ColumnLayout& layout, NamedRecord& rec, size_t& bad,
+                             std::string& failure) {
+    const size_t columns = layout.names.size();
+    for (size_t c = 0; c < columns; ++c) {
+        bool ok = true;
+        switch (layout.role[c]) {
+            case ColumnRole::id: ok = numberField(src, rec.id, failure); break;
+            case ColumnRole::mol: ok = numberField(src, rec.mol, failure); break;
+            case ColumnRole::position: ok = numberField(src, rec.p[layout.axis[c]], failure); break;
+            case ColumnRole::image: ok = numberField(src, rec.image[layout.axis[c]], failure); break;
+            case ColumnRole::ignored: ok = skipIgnoredField(src, failure); break;
+        }
+        if (!ok) {
+            bad = c;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The slot of record r's atom: noSlot for an atom of no ring, and for every
+// atom of the first frame of --rings mol, whose rings are not known yet
+// (firstOfMolecules). False, with the reason, when the record contradicts
+// the rings: an atom in two molecules or in a molecule other than in the
+// first frame, a molecule of more than Nbeads atoms.
+inline bool slotOfRecord(const ringtools::RingMap& rings, const HeldMolecules& held, bool firstOfMolecules,
+                         const NamedRecord& rec, bool ringMolecule, int64_t r, int64_t count, int64_t& slot,
+                         std::string& reason) {
+    const int64_t id = rec.id, mol = rec.mol;
+    slot = noSlot;
+    if (rings.rule == RingRule::byId) return slotById(id, r, count, slot, reason);
+    if (firstOfMolecules) {
+        if (!ringMolecule) return true;
+        const auto found = held.index.find(id);
+        if (found != held.index.end()) {
+            const int64_t was = held.atoms[found->second].mol;
+            if (was != mol) {
+                reason = "atom id " + std::to_string(id) + " is in two molecules";
+                return false;
+            }
+        } else if (held.size[static_cast<size_t>(mol - 1)] == Nbeads) {
+            reason = "ring " + std::to_string(mol - 1) + " (molecule " + std::to_string(mol) +
+                     ") has more than Nbeads = " + std::to_string(Nbeads) + " beads: " + recordName(r, count) +
+                     " (atom id " + std::to_string(id) + ") is its atom " + std::to_string(Nbeads + 1);
+            return false;
+        }
+        return true;
+    }
+    slot = slotOfAtom(rings, id);
+    if (rings.rule == RingRule::byMolecule) {
+        // The rings hold the molecules and bead order of the first frame.
+        const int64_t was = ringOfSlot(slot, Nbeads);
+        if (was != (ringMolecule ? mol - 1 : -1)) {
+            reason = recordName(r, count) + ": atom id " + std::to_string(id) + " is in molecule " +
+                     std::to_string(mol) + " here, " +
+                     (was < 0 ? std::string("in no ring molecule") : "in molecule " + std::to_string(was + 1)) +
+                     " in the first frame read";
+            return false;
+        }
+    }
+    return true;
+}
+
+// False, with the reason, when a coordinate of record r's position is not
+// finite.
+inline bool finitePosition(const double* u, int64_t r, int64_t count, std::string& reason) {
+    static const char* const axisName[3] = {"x", "y", "z"};
+    for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(u[a])) {
+            reason = recordName(r, count) + ": the unwrapped " + axisName[a] + " is not finite";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Holds the atom's position at u until the rings are known: a new atom
+// with its molecule, a repeated one into its last and later positions.
+inline void holdBead(HeldMolecules& held, int64_t id, int64_t mol, const double* u) {
+    const auto found = held.index.find(id);
+    if (found == held.index.end()) {
+        held.index.emplace(id, held.beads.size());
+        held.atoms.push_back(ringtools::MoleculeAtom{mol, id});
+        held.beads.push_back(HeldBead{id, {u[0], u[1], u[2]}, {u[0], u[1], u[2]}, {0, 0, 0}, 1});
+        ++held.size[static_cast<size_t>(mol - 1)];
+    } else {
+        HeldBead& b = held.beads[found->second];
+        for (int a = 0; a < 3; ++a) {
+            b.last[a] = u[a];
+            b.later[a] += u[a];
+        }
+        ++b.records;
+    }
+}
+
+// The rings from the held molecules, then every held bead into its slot.
+inline bool placeHeldBeads(ringtools::RingMap& rings, HeldMolecules& held, bool centres, RecordTally& tally,
+                           std::string& reason) {
+    if (!ringsFromMolecules(rings, held.atoms, reason)) return false;
+    for (const HeldBead& b : held.beads) {
+        const int64_t slot = slotOfAtom(rings, b.id);
+        placeBead(rings, slot, b.first, centres, tally);
+        if (b.records == 1) continue;
+        // The later records of an atom given more than once: the last
+        // gives the position, each adds its share to the centre.
+        tally.extra[slot] += b.records - 1;
+        const int64_t ring = slot / Nbeads;
+        const double share = static_cast<double>(ringSize[ring]);
+        for (int a = 0; a < 3; ++a) {
+            stagedPosition[static_cast<size_t>(slot)][a] = b.last[a];
+            if (centres) stagedCentre[ring][a] += b.later[a] / share;
+        }
+    }
+    return true;
+}
+
 template <class Source>
 bool readNamedRecords(Source& src, ringtools::RingMap& rings, const FrameHeader& header, const ColumnLayout& layout,
                       const RecordBox& box, bool centres, RecordTally& tally, std::string& reason,
                       RingCensus* census) {
     std::string failure;
     const int64_t count = header.count;
-    const size_t columns = layout.names.size();
     const bool firstOfMolecules = rings.rule == RingRule::byMolecule && !ringsKnown(rings);
     HeldMolecules held;
     if (firstOfMolecules) held.size.assign(static_cast<size_t>(N), 0);
     for (int64_t r = 0; r < count; ++r) {
-        int64_t id = 0, mol = 0;
-        double p[3] = {0, 0, 0}, image[3] = {0, 0, 0};
-        for (size_t c = 0; c < columns; ++c) {
-            bool ok = true;
-            switch (layout.role[c]) {
-                case ColumnRole::id: ok = numberField(src, id, failure); break;
-                case ColumnRole::mol: ok = numberField(src, mol, failure); break;
-                case ColumnRole::position: ok = numberField(src, p[layout.axis[c]], failure); break;
-                case ColumnRole::image: ok = numberField(src, image[layout.axis[c]], failure); break;
-                case ColumnRole::ignored: {
-                    const char* b = nullptr;
-                    const char* e = nullptr;
-                    const TokenRead got = src.next(b, e);
-                    ok = got == TokenRead::ok;
-                    if (!ok) failure = why(got, TokenStatus::ok, b, e, false, got == TokenRead::error ? src.failureText() : "");
-                    // Any word will do here, but not the item line of what
-                    // follows the records: the frame is cut short there.
-                    else if (e - b >= 5 && *b == 'I' && std::memcmp(b, "ITEM:", 5) == 0) {
-                        ok = false;
-                        failure = quoteToken(b, e) + " begins an item line, not a record";
-                        src.backToItemLine(b, e);
-                    } else if (e - b > 5 && std::memchr(b + 1, 'I', static_cast<size_t>(e - b - 1)) &&
-                               std::search(b + 1, e, itemWord, itemWord + 5) != e) {
-                        // The line cut mid-word, the next frame glued to it.
-                        ok = false;
-                        failure = quoteToken(b, e) + " runs into an item line, not a record";
-                        src.backToItemLine(b, e);
-                    }
-                    break;
-                }
-            }
-            if (!ok) {
-                reason = recordName(r, count) + ", field " + layout.names[c] + ": " + failure;
-                return false;
-            }
+        NamedRecord rec;
+        size_t bad = 0;
+        if (!readRecordFields(src, layout, rec, bad, failure)) {
+            reason = recordName(r, count) + ", field " + layout.names[bad] + ": " + failure;
+            return false;
         }
-        if (id < 1) {
-            reason = recordName(r, count) + ": atom id " + std::to_string(id) + " is below 1";
+        if (rec.id < 1) {
+            reason = recordName(r, count) + ": atom id " + std::to_string(rec.id) + " is below 1";
             return false;
         }
         int64_t slot = noSlot;
-        const bool ringMolecule = mol >= 1 && mol <= N;
-        if (rings.rule == RingRule::byId) {
-            if (!slotById(id, r, count, slot, reason)) return false;
-        } else if (firstOfMolecules) {
-            if (ringMolecule) {
-                const auto found = held.index.find(id);
-                if (found != held.index.end()) {
-                    const int64_t was = held.atoms[found->second].mol;
-                    if (was != mol) {
-                        reason = "atom id " + std::to_string(id) + " is in two molecules";
-                        return false;
-                    }
-                } else if (held.size[static_cast<size_t>(mol - 1)] == Nbeads) {
-                    reason = "ring " + std::to_string(mol - 1) + " (molecule " + std::to_string(mol) +
-                             ") has more than Nbeads = " + std::to_string(Nbeads) + " beads: " + recordName(r, count) +
-                             " (atom id " + std::to_string(id) + ") is its atom " + std::to_string(Nbeads + 1);
-                    return false;
-                }
-            }
-        } else {
-            slot = slotOfAtom(rings, id);
-            if (rings.rule == RingRule::byMolecule) {
-                // The rings hold the molecules and bead order of the first frame.
-                const int64_t was = ringOfSlot(slot, Nbeads);
-                if (was != (ringMolecule ? mol - 1 : -1)) {
-                    reason = recordName(r, count) + ": atom id " + std::to_string(id) + " is in molecule " +
-                             std::to_string(mol) + " here, " +
-                             (was < 0 ? std::string("in no ring molecule") : "in molecule " + std::to_string(was + 1)) +
-                             " in the first frame read";
-                    return false;
-                }
-            }
-        }
+        const bool ringMolecule = rec.mol >= 1 && rec.mol <= N;
+        if (!slotOfRecord(rings, held, firstOfMolecules, rec, ringMolecule, r, count, slot, reason)) return false;
         if (slot == noSlot && !(firstOfMolecules && ringMolecule)) {
             if (census) ++census->outside;
             continue;
         }
-        if (census && layout.hasMol && slot != noSlot) countMolecule(*census, ringOfSlot(slot, Nbeads), mol);
+        if (census && layout.hasMol && slot != noSlot) countMolecule(*census, ringOfSlot(slot, Nbeads), rec.mol);
         double u[3];
-        positionOf(layout.coordinates, p, image, box, u);
-        static const char* const axisName[3] = {"x", "y", "z"};
-        for (int a = 0; a < 3; ++a) {
-            if (!std::isfinite(u[a])) {
-                reason = recordName(r, count) + ": the unwrapped " + axisName[a] + " is not finite";
-                return false;
-            }
-        }
-        if (!firstOfMolecules) {
-            placeBead(rings, slot, u, centres, tally);
-            continue;
-        }
-        const auto found = held.index.find(id);
-        if (found == held.index.end()) {
-            held.index.emplace(id, held.beads.size());
-            held.atoms.push_back(ringtools::MoleculeAtom{mol, id});
-            held.beads.push_back(HeldBead{id, {u[0], u[1], u[2]}, {u[0], u[1], u[2]}, {0, 0, 0}, 1});
-            ++held.size[static_cast<size_t>(mol - 1)];
-        } else {
-            HeldBead& b = held.beads[found->second];
-            for (int a = 0; a < 3; ++a) {
-                b.last[a] = u[a];
-                b.later[a] += u[a];
-            }
-            ++b.records;
-        }
+        positionOf(layout.coordinates, rec.p, rec.image, box, u);
+        if (!finitePosition(u, r, count, reason)) return false;
+        if (firstOfMolecules) holdBead(held, rec.id, rec.mol, u);
+        else placeBead(rings, slot, u, centres, tally);
     }
-    if (firstOfMolecules) {
-        if (!ringsFromMolecules(rings, held.atoms, reason)) return false;
-        for (const HeldBead& b : held.beads) {
-            const int64_t slot = slotOfAtom(rings, b.id);
-            placeBead(rings, slot, b.first, centres, tally);
-            if (b.records == 1) continue;
-            // The later records of an atom given more than once: the last
-            // gives the position, each adds its share to the centre.
-            tally.extra[slot] += b.records - 1;
-            const int64_t ring = slot / Nbeads;
-            const double share = static_cast<double>(ringSize[ring]);
-            for (int a = 0; a < 3; ++a) {
-                stagedPosition[static_cast<size_t>(slot)][a] = b.last[a];
-                if (centres) stagedCentre[ring][a] += b.later[a] / share;
-            }
-        }
-    }
-    return true;
+    return !firstOfMolecules || placeHeldBeads(rings, held, centres, tally, reason);
 }
 
 // False, with the reason, when a bead of a ring has no coordinates: no

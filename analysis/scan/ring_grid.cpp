@@ -122,71 +122,29 @@ void allPairs(RingGrid& g, int N) {
     partnerStart[N] = partners.size();
 }
 
-}  // namespace
-
-double extentReach(const RingExtent& e, int beads, double shiftBound) {
-    if (!e.usable) return std::numeric_limits<double>::infinity();
-    const double n = beads;
-    const double eta = 4 * u * (e.magnitude + shiftBound) + 0x1p-1070;
-    const double grow = 2 * std::sqrt(3.0) * eta;
-    const double widen = (1 + 0x1p-50) * inflate;
-    const double radius = (e.radius + grow) * widen;
-    const double length = (e.length + n * grow) * widen;
-    const double moment = (e.moment + grow * (e.length + n * e.radius) + n * grow * grow) * widen;
-    const double gap = std::max({momentFactor * std::sqrt(moment), lengthFactor * n * length, 0x1p-100}) * inflate;
-    return (radius + gap) * inflate;
+// The first box length that lets no reach be known: neither 0 nor at least
+// 2^-20 and finite.
+ReachProblem boxTrouble(const double* box) {
+    for (int a = 0; a < 3; ++a)
+        if (box[a] != 0 && !(std::fabs(box[a]) >= 0x1p-20 && std::isfinite(box[a])))
+            return ReachProblem{ReachTrouble::smallBox, -1, a, 0, box[a]};
+    return ReachProblem{};
 }
 
-void prepareRingGrid(RingGrid& grid, GridScratch& scratch, size_t rings) {
-    grid.place.resize(3 * rings);
-    grid.reduced.resize(3 * rings);
-    grid.periods.resize(3 * rings);
-    grid.reach.resize(rings);
-    grid.cellRings.reserve(rings);
-    grid.cellStart.reserve(2 * rings + 18);
-    scratch.ringCell.resize(rings);
-    scratch.reachScratch.reserve(rings);
-    scratch.wildRings.reserve(rings);
-    scratch.fillAt.reserve(2 * rings + 18);
-    grid.partnerStart.resize(rings + 1);
-}
-
-ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
+// Which rings go into the grid, their reduced centres; the largest
+// coordinate or centre of mass there, returned. The rings left out are in
+// wildRings, with infinite reach, and the first of them says why in
+// problem (unless problem already holds a reason).
+double enterRings(ringtools::Workspace& w, ReachProblem& problem) {
     const double* box = w.box;
     const int N = w.frame.ringCount;
     const int32_t* ringSize = w.frame.ringSize;
     const double (*COMRing)[3] = w.frame.centres;
     const std::vector<RingExtent>& ringExtents = w.extents;
     RingGrid& g = w.grid;
-    std::vector<size_t>& partnerStart = g.partnerStart;
-    std::vector<int>& partners = g.partners;
     std::vector<int>& wildRings = w.gridScratch.wildRings;
-    std::vector<double>& reachScratch = w.gridScratch.reachScratch;
-    std::vector<int>& ringCell = w.gridScratch.ringCell;
-    std::vector<size_t>& fillAt = w.gridScratch.fillAt;
-    std::vector<std::pair<int, int>>& found = w.gridScratch.found;
-    g.measured = false;
-    ReachProblem problem;
-    if (N < 1) {
-        allPairs(g, N);
-        return problem;
-    }
-    for (int a = 0; a < 3 && problem.trouble == ReachTrouble::none; ++a)
-        if (box[a] != 0 && !(std::fabs(box[a]) >= 0x1p-20 && std::isfinite(box[a])))
-            problem = ReachProblem{ReachTrouble::smallBox, -1, a, 0, box[a]};
-    if (problem.trouble != ReachTrouble::none) {
-        // Nothing is known of reaches here: every ring paired with every
-        // other, at the nearest image only.
-        for (int n = 0; n < N; ++n) g.reach[n] = ringSize[n] < 1 ? -1 : std::numeric_limits<double>::infinity();
-        allPairs(g, N);
-        return problem;
-    }
-
-    // Which rings go into the grid, their reduced centres; the largest
-    // coordinate or centre of mass there.
     wildRings.clear();
-    double magnitude = 0, boxMost = 0;
-    for (int a = 0; a < 3; ++a) boxMost = std::max(boxMost, std::fabs(box[a]));
+    double magnitude = 0;
     for (int n = 0; n < N; ++n) {
         const RingExtent& e = ringExtents[n];
         g.reach[n] = 0;
@@ -225,22 +183,32 @@ ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
         magnitude = std::max({magnitude, e.magnitude, std::fabs(COMRing[n][0]), std::fabs(COMRing[n][1]),
                               std::fabs(COMRing[n][2])});
     }
-    // The largest shift of a ring, S: at the nearest image of the centres of
-    // mass (each within `magnitude`), a count other than 0 only where the
-    // difference is half a box length or more, so at most 4 magnitude with
-    // its roundings; at any translate within reach of the other ring, at
-    // most the difference of the extent centres and the largest distance
-    // within reach. The reaches depend on S only through the rounding of
-    // the moved beads, a few units of 2^-50 of S: S is taken with the
-    // reaches of a first pass and a fifth to spare, and checked.
-    double shiftBound = 4.02 * magnitude;
+    return magnitude;
+}
+
+// The largest shift of a ring, S: at the nearest image of the centres of
+// mass (each within `magnitude`), a count other than 0 only where the
+// difference is half a box length or more, so at most 4 magnitude with
+// its roundings; at any translate within reach of the other ring, at
+// most the difference of the extent centres and the largest distance
+// within reach. The reaches depend on S only through the rounding of
+// the moved beads, a few units of 2^-50 of S: S is taken with the
+// reaches of a first pass and a fifth to spare, and checked. The reaches
+// and the slack go into the grid; false when S is not bounded so.
+bool boundShifts(ringtools::Workspace& w, double magnitude, double& shiftBound) {
+    const int N = w.frame.ringCount;
+    const int32_t* ringSize = w.frame.ringSize;
+    RingGrid& g = w.grid;
+    double boxMost = 0;
+    for (int a = 0; a < 3; ++a) boxMost = std::max(boxMost, std::fabs(w.box[a]));
+    shiftBound = 4.02 * magnitude;
     double most = 0;
     bool bounded = false;
     for (int pass = 0; pass < 3 && !bounded; ++pass) {
         most = 0;
         for (int n = 0; n < N; ++n)
             if (g.reach[n] >= 0 && g.reach[n] < std::numeric_limits<double>::infinity()) {
-                g.reach[n] = extentReach(ringExtents[n], ringSize[n], shiftBound);
+                g.reach[n] = extentReach(w.extents[n], ringSize[n], shiftBound);
                 most = std::max(most, g.reach[n]);
             }
         g.slack = 0x1p-48 * (magnitude + shiftBound) + 0x1p-44 * boxMost;
@@ -248,20 +216,17 @@ ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
         bounded = needed <= shiftBound && std::isfinite(needed);
         if (!bounded) shiftBound = needed * 1.2;
     }
-    if (!bounded) {
-        // Reaches that grow with the shifts they allow: beyond what the
-        // grid can take (coordinates near the limit of the extents).
-        for (int n = 0; n < N; ++n)
-            if (g.reach[n] >= 0) g.reach[n] = std::numeric_limits<double>::infinity();
-        allPairs(g, N);
-        return ReachProblem{ReachTrouble::unbounded, -1, -1, magnitude, 0};
-    }
-    g.shiftBound = shiftBound;
-    g.measured = true;
-    if (everyPair) {
-        allPairs(g, N);
-        return problem;
-    }
+    return bounded;
+}
+
+// Cells about as wide as the median reach of the rings in the grid, at
+// most two per ring, over the box along a periodic axis and over the
+// extent centres along the others. Returns the number of rings in the grid.
+size_t layCells(ringtools::Workspace& w) {
+    const double* box = w.box;
+    const int N = w.frame.ringCount;
+    RingGrid& g = w.grid;
+    std::vector<double>& reachScratch = w.gridScratch.reachScratch;
     reachScratch.clear();
     double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     bool any = false;
@@ -269,15 +234,13 @@ ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
         if (!inGrid(g.reach[n])) continue;
         reachScratch.push_back(g.reach[n]);
         for (int a = 0; a < 3; ++a) {
-            const double c = ringExtents[n].centre[a];
+            const double c = w.extents[n].centre[a];
             low[a] = any ? std::min(low[a], c) : c;
             high[a] = any ? std::max(high[a], c) : c;
         }
         any = true;
     }
     const size_t tame = reachScratch.size();
-
-    // Cells about as wide as the median reach, at most two per ring.
     double span[3];
     for (int a = 0; a < 3; ++a) {
         g.periodic[a] = box[a] != 0;
@@ -290,15 +253,22 @@ ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
         width = reachScratch[tame / 2];
     }
     sizeCells(g, span, width, 2 * tame + 16);
-    const size_t cellCount = static_cast<size_t>(g.cells[0]) * g.cells[1] * g.cells[2];
+    return tame;
+}
 
-    // Rings into their cells, by counting.
+// The `tame` rings of the grid into their cells, by counting.
+void fillCells(ringtools::Workspace& w, size_t tame) {
+    const int N = w.frame.ringCount;
+    RingGrid& g = w.grid;
+    std::vector<int>& ringCell = w.gridScratch.ringCell;
+    std::vector<size_t>& fillAt = w.gridScratch.fillAt;
+    const size_t cellCount = static_cast<size_t>(g.cells[0]) * g.cells[1] * g.cells[2];
     g.cellStart.assign(cellCount + 1, 0);
     for (int n = 0; n < N; ++n) {
         if (!inGrid(g.reach[n])) continue;
         long cell[3];
         for (int a = 0; a < 3; ++a) {
-            const double p = g.periodic[a] ? g.reduced[3 * n + a] : ringExtents[n].centre[a] - g.origin[a];
+            const double p = g.periodic[a] ? g.reduced[3 * n + a] : w.extents[n].centre[a] - g.origin[a];
             const double at = p / g.width[a];
             g.place[3 * n + a] = at;
             const long cells = g.cells[a];
@@ -313,10 +283,15 @@ ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
     fillAt.assign(g.cellStart.begin(), g.cellStart.end() - 1);
     for (int n = 0; n < N; ++n)
         if (inGrid(g.reach[n])) g.cellRings[fillAt[ringCell[n]]++] = n;
+}
 
-    // Each pair is looked for from the ring of the larger reach (the lower
-    // index among equals), within twice that reach.
-    found.clear();
+// Each pair in the grid is looked for from the ring of the larger reach
+// (the lower index among equals), within twice that reach.
+void findGridPairs(ringtools::Workspace& w) {
+    const double* box = w.box;
+    const int N = w.frame.ringCount;
+    const RingGrid& g = w.grid;
+    std::vector<std::pair<int, int>>& found = w.gridScratch.found;
     for (int n = 0; n < N; ++n) {
         const double rn = g.reach[n];
         if (!inGrid(rn)) continue;
@@ -331,16 +306,31 @@ ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
             }
         });
     }
-    for (size_t w = 0; w < wildRings.size(); ++w) {
-        const int n = wildRings[w];
+}
+
+// The rings left out of the grid with every other ring that has beads
+// (once for a pair of two such rings).
+void pairWildRings(ringtools::Workspace& w) {
+    const int N = w.frame.ringCount;
+    const RingGrid& g = w.grid;
+    const std::vector<int>& wildRings = w.gridScratch.wildRings;
+    std::vector<std::pair<int, int>>& found = w.gridScratch.found;
+    for (size_t i = 0; i < wildRings.size(); ++i) {
+        const int n = wildRings[i];
         for (int m = 0; m < N; ++m) {
             const double rm = g.reach[m];
             if (m == n || rm < 0 || (rm == std::numeric_limits<double>::infinity() && m < n)) continue;
             found.emplace_back(std::min(n, m), std::max(n, m));
         }
     }
+}
 
-    // In scan order: by n, then m.
+// The pairs found into each ring's partners, in scan order: by n, then m.
+void partnersInScanOrder(RingGrid& g, GridScratch& scratch, int N) {
+    std::vector<size_t>& partnerStart = g.partnerStart;
+    std::vector<int>& partners = g.partners;
+    std::vector<size_t>& fillAt = scratch.fillAt;
+    const std::vector<std::pair<int, int>>& found = scratch.found;
     partnerStart.assign(static_cast<size_t>(N) + 1, 0);
     for (const auto& p : found) ++partnerStart[p.first + 1];
     for (int n = 0; n < N; ++n) partnerStart[n + 1] += partnerStart[n];
@@ -348,5 +338,75 @@ ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
     fillAt.assign(partnerStart.begin(), partnerStart.end() - 1);
     for (const auto& p : found) partners[fillAt[p.first]++] = p.second;
     for (int n = 0; n < N; ++n) std::sort(partners.begin() + partnerStart[n], partners.begin() + partnerStart[n + 1]);
+}
+
+}  // namespace
+
+double extentReach(const RingExtent& e, int beads, double shiftBound) {
+    if (!e.usable) return std::numeric_limits<double>::infinity();
+    const double n = beads;
+    const double eta = 4 * u * (e.magnitude + shiftBound) + 0x1p-1070;
+    const double grow = 2 * std::sqrt(3.0) * eta;
+    const double widen = (1 + 0x1p-50) * inflate;
+    const double radius = (e.radius + grow) * widen;
+    const double length = (e.length + n * grow) * widen;
+    const double moment = (e.moment + grow * (e.length + n * e.radius) + n * grow * grow) * widen;
+    const double gap = std::max({momentFactor * std::sqrt(moment), lengthFactor * n * length, 0x1p-100}) * inflate;
+    return (radius + gap) * inflate;
+}
+
+void prepareRingGrid(RingGrid& grid, GridScratch& scratch, size_t rings) {
+    grid.place.resize(3 * rings);
+    grid.reduced.resize(3 * rings);
+    grid.periods.resize(3 * rings);
+    grid.reach.resize(rings);
+    grid.cellRings.reserve(rings);
+    grid.cellStart.reserve(2 * rings + 18);
+    scratch.ringCell.resize(rings);
+    scratch.reachScratch.reserve(rings);
+    scratch.wildRings.reserve(rings);
+    scratch.fillAt.reserve(2 * rings + 18);
+    grid.partnerStart.resize(rings + 1);
+}
+
+ReachProblem findNeighbourPairs(ringtools::Workspace& w, bool everyPair) {
+    const int N = w.frame.ringCount;
+    RingGrid& g = w.grid;
+    g.measured = false;
+    ReachProblem problem;
+    if (N < 1) {
+        allPairs(g, N);
+        return problem;
+    }
+    problem = boxTrouble(w.box);
+    if (problem.trouble != ReachTrouble::none) {
+        // Nothing is known of reaches here: every ring paired with every
+        // other, at the nearest image only.
+        for (int n = 0; n < N; ++n)
+            g.reach[n] = w.frame.ringSize[n] < 1 ? -1 : std::numeric_limits<double>::infinity();
+        allPairs(g, N);
+        return problem;
+    }
+    const double magnitude = enterRings(w, problem);
+    double shiftBound = 0;
+    if (!boundShifts(w, magnitude, shiftBound)) {
+        // Reaches that grow with the shifts they allow: beyond what the
+        // grid can take (coordinates near the limit of the extents).
+        for (int n = 0; n < N; ++n)
+            if (g.reach[n] >= 0) g.reach[n] = std::numeric_limits<double>::infinity();
+        allPairs(g, N);
+        return ReachProblem{ReachTrouble::unbounded, -1, -1, magnitude, 0};
+    }
+    g.shiftBound = shiftBound;
+    g.measured = true;
+    if (everyPair) {
+        allPairs(g, N);
+        return problem;
+    }
+    fillCells(w, layCells(w));
+    w.gridScratch.found.clear();
+    findGridPairs(w);
+    pairWildRings(w);
+    partnersInScanOrder(g, w.gridScratch, N);
     return problem;
 }
