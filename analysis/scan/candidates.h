@@ -18,17 +18,11 @@
 #include "scan/image_proof.h"
 #include "linking/ring_extent.h"
 #include "linking/ring_tree.h"
+#include "scan/scan_tables.h"
 
 namespace ringtools {
 struct Workspace;
 }
-
-// A pair n < m (or n == m: a ring and a translate of itself) with ring m
-// moved by -shift = -counts box lengths.
-struct PairCandidate {
-    int n, m;
-    double counts[3], shift[3];
-};
 
 // Where the walk over the frame's pairs (findNeighbourPairs) stands: ring n,
 // its own translates taken (every image), its next partner, and the
@@ -108,18 +102,6 @@ ExactLinking candidateLinking(const ringtools::Workspace& w, const PairCandidate
 
 // Candidates decided at a time: the memory of a block stays small whatever N.
 constexpr size_t candidateBlock = size_t(1) << 16;
-
-// The ring trees of the frame under scan. A ring tree costs about as much
-// as two million terms of the tile kernel for a ring of 2000 beads (1 ms):
-// a ring's is built by the first pair that asks for it in the frame (under
-// the ring's lock), so frames whose pairs all overlap or lie far apart
-// build none.
-struct FrameTrees {
-    std::vector<RingTree> trees;
-    std::unique_ptr<std::atomic<bool>[]> built;
-    std::unique_ptr<std::mutex[]> locks;
-    size_t slots = 0;
-};
 
 // Sizes the extents, the grid and the trees of w for frames of `rings` rings.
 void prepareCandidates(ringtools::Workspace& w, size_t rings);

@@ -11,57 +11,11 @@
 #include "scan/candidates.h"
 #include "linking/exact_linking.h"
 #include "linking/pair_work.h"
+#include "scan/scan_tables.h"
 
 namespace ringtools {
 struct Workspace;
 }
-
-// What the threaded decisions of one workspace keep from block to block
-// (parallel_scan.cpp tells how they go).
-struct ThreadedDecisions {
-    struct Slot {
-        PairWork work;
-        std::vector<double> image;  // rows of three, as many as the largest ring has beads
-        int pair = -1, remaining = 0;
-    };
-    struct Task {
-        int slot, tile;
-    };
-    // First in, first out, in storage sized once: every tile of every slot fits.
-    struct TaskQueue {
-        std::vector<Task> ring;
-        size_t head = 0, size = 0;
-        bool empty() const { return size == 0; }
-        void clear() { head = size = 0; }
-        void push(Task t) { ring[(head + size++) % ring.size()] = t; }
-        Task pop() {
-            const Task t = ring[head];
-            head = (head + 1) % ring.size();
-            --size;
-            return t;
-        }
-    };
-
-    // Kept from frame to frame: slots, per-thread scratch.
-    std::vector<Slot> slots;
-    std::vector<TileScratch> scratch;
-    std::vector<uint8_t> settled;
-    std::vector<int> pending;
-    std::vector<ExactLinkingScratch> exactScratch;  // per thread
-    // The block under way.
-    const std::vector<PairCandidate>* candidates = nullptr;
-    std::vector<double>* decisions = nullptr;
-    bool literal = false, flagOnly = false, exactToo = false;
-    std::vector<ExactLinking>* exactResults = nullptr;
-    // First passes.
-    std::atomic<int> nextRing{0}, nextProbe{0};
-    // Second pass, under the lock.
-    std::mutex lock;
-    std::condition_variable wake;
-    TaskQueue queue;
-    std::vector<int> freeSlots;
-    size_t nextPending = 0, donePending = 0;
-};
 
 // Measures the extent of every ring of the frame on `threads` threads.
 void measureOnThreads(ringtools::Workspace& w, int threads);

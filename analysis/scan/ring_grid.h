@@ -15,6 +15,7 @@
 
 #include "frame_result.h"
 #include "linking/ring_extent.h"
+#include "scan/scan_tables.h"
 
 // The reach of a ring of `beads` beads with extent e, when rings are moved
 // by shifts of at most shiftBound along any axis: for two such rings A, B
@@ -22,42 +23,6 @@
 // than (reach A + reach B) (1 + 2^-29) apart, extentsProveUnlinked(A, B)
 // holds. Infinite when no reach can be given (extent not usable).
 double extentReach(const RingExtent& e, int beads, double shiftBound);
-
-// The grid of the frame under scan. Along a periodic axis (box length not 0)
-// the cells cover one period, [0, |L|), and a ring sits in the cell of its
-// centre wrapped into it; along an axis of box length 0 they cover the
-// centres. Cell (i, j, l) is number i + cells[0] (j + cells[1] l).
-struct RingGrid {
-    bool periodic[3];
-    int cells[3];
-    double width[3];          // of a cell, per axis
-    double origin[3];         // lower edge of cell 0 (0 on a periodic axis)
-    std::vector<int> cellStart;   // rings of cell c: cellRings[cellStart[c] .. cellStart[c + 1])
-    std::vector<int> cellRings;
-    std::vector<double> place;    // per ring: its centre in cell units (3 per ring), wrapped
-    // Per ring, 3 each: the extent centre reduced into the box along every
-    // periodic axis, q in [0, |L|], and the whole box lengths taken off,
-    // j (centre = j |L| + q, up to u |L|); q = centre, j = 0 along an axis
-    // of box length 0. The grid and the translate search work on q alone,
-    // so their roundings are those of numbers the size of the box.
-    std::vector<double> reduced, periods;
-    std::vector<double> reach;    // per ring (infinite for a ring taken with every other)
-    double slack;                 // absolute margin on every distance, for the rounding of positions
-    double shiftBound;            // S: the largest shift of a ring that the reaches allow for
-    bool measured;                // reaches known (false: every ring at the nearest image only)
-    // Ring n's partners m > n, ascending: partners[partnerStart[n] .. partnerStart[n + 1]).
-    std::vector<size_t> partnerStart;
-    std::vector<int> partners;
-};
-
-// What findNeighbourPairs keeps from frame to frame so as not to allocate.
-struct GridScratch {
-    std::vector<int> wildRings;        // paired with every other ring
-    std::vector<double> reachScratch;  // for the median
-    std::vector<int> ringCell;
-    std::vector<size_t> fillAt;              // where the next entry of a cell or a ring's partners goes
-    std::vector<std::pair<int, int>> found;  // pairs (low, high), in the order found
-};
 
 namespace ringtools {
 struct Workspace;

@@ -7,13 +7,11 @@
 
 #include <vector>
 
-#include "scan/candidates.h"
 #include "linking/exact_linking.h"
 #include "frame/frame.h"
-#include "scan/parallel_scan.h"
 #include "linking/pair_work.h"
 #include "linking/ring_extent.h"
-#include "scan/ring_grid.h"
+#include "scan/scan_tables.h"
 #include "scan/thread_team.h"
 
 namespace ringtools {
