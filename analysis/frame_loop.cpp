@@ -29,13 +29,6 @@ namespace {
 // from the run state, and its atoms' ids from here (set while runFrames runs).
 const ringtools::RingMap* runRings = nullptr;
 
-// Over the frames written: where the nearest image alone could have been
-// wrong (the end line of --images all), and where a link may have gone
-// untested (the warning of the nearest image alone).
-int64_t framesWritten = 0, imagePairTotal = 0, crowdedPairTotal = 0, uncheckedTotal = 0, uncheckedFrames = 0;
-// Frames read whole but refused by the scan (passed over as malformed).
-int64_t refusedFrames = 0;
-
 std::string counted(int64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -47,14 +40,15 @@ bool writeFrameOutputs(RunOutputs& outputs, const ringtools::FrameView& view, co
     if (result.refused.trouble != ReachTrouble::none) {
         // Reported and passed over as a frame that cannot be read.
         writeConsole("file " + frame.file + " is malformed: " + refusalReason(result.refused) + "\n");
-        ++refusedFrames;
+        ++outputs.totals.refusedFrames;
         return consoleWritten();
     }
-    ++framesWritten;
-    imagePairTotal += result.imagePairs;
-    crowdedPairTotal += result.crowdedPairs;
-    uncheckedTotal += result.uncheckedPairs;
-    uncheckedFrames += result.uncheckedPairs > 0;
+    RunTotals& t = outputs.totals;
+    ++t.framesWritten;
+    t.imagePairs += result.imagePairs;
+    t.crowdedPairs += result.crowdedPairs;
+    t.uncheckedPairs += result.uncheckedPairs;
+    t.uncheckedFrames += result.uncheckedPairs > 0;
     const FrameHeader& header = frame.header;
     const ringtools::FrameStamp stamp{frame.index,
                                       frame.frameNumber,
@@ -86,27 +80,28 @@ void writeNotes(const FrameIn& frame) {
 }
 
 int finishRun(ringtools::FrameSource& source, RunOutputs& outputs, const ScanSettings& settings, int64_t malformed) {
-    malformed += refusedFrames;
+    const RunTotals& t = outputs.totals;
+    malformed += t.refusedFrames;
     writeConsole(closeFrameSource(source));
     if (!ringtools::finishMeasurements(outputs.measurements)) return ringtools::exitStatus::failed;
     if (settings.everyImage) {
-        std::string line = "--images all: " + std::to_string(imagePairTotal) + " pairs in " +
-                           std::to_string(framesWritten) +
+        std::string line = "--images all: " + std::to_string(t.imagePairs) + " pairs in " +
+                           std::to_string(t.framesWritten) +
                            " frames had a translate within reach other than the nearest image";
-        if (crowdedPairTotal > 0)
-            line += "; " + std::to_string(crowdedPairTotal) + " of them had more than " +
+        if (t.crowdedPairs > 0)
+            line += "; " + std::to_string(t.crowdedPairs) + " of them had more than " +
                     std::to_string(static_cast<int64_t>(translateLimit)) +
                     " translates within reach and were tested at the nearest image only";
         writeConsole(line + "\n");
-    } else if (uncheckedTotal > 0 && !settings.quiet) {
-        std::cerr << "catenscan: " << counted(uncheckedTotal, "pair", "pairs") << " in "
-                  << counted(uncheckedFrames, "frame", "frames")
+    } else if (t.uncheckedPairs > 0 && !settings.quiet) {
+        std::cerr << "catenscan: " << counted(t.uncheckedPairs, "pair", "pairs") << " in "
+                  << counted(t.uncheckedFrames, "frame", "frames")
                   << " may link through a periodic image other than the nearest, which alone was tested; "
                      "--images all tests them"
                   << std::endl;
     }
     if (!consoleWritten()) return ringtools::exitStatus::failed;
-    if (framesWritten == 0 && malformed > 0) {
+    if (t.framesWritten == 0 && malformed > 0) {
         // Nothing was measured: a run that reads no frame is no success.
         std::cerr << "catenscan: no frame was analysed: " +
                          (malformed == 1 ? std::string("the one frame found was malformed")
@@ -121,7 +116,7 @@ int finishRun(ringtools::FrameSource& source, RunOutputs& outputs, const ScanSet
 static int framesHere(FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings);
 
 int runFrames(FrameIntake& intake, RunOutputs& outputs, const ScanSettings& settings) {
-    framesWritten = imagePairTotal = crowdedPairTotal = uncheckedTotal = uncheckedFrames = refusedFrames = 0;
+    outputs.totals = RunTotals();
     // A signal that stops the run leaves whole files and the lifetimes so far.
     EndingWatch watch;
     startWatch(watch);

@@ -13,10 +13,20 @@
 
 // The writers of a run, made by the driver (files opened and started) and
 // handed down the walk over the frames.
+// Over the frames written: where the nearest image alone could have been
+// wrong (the end line of --images all), where a link may have gone untested
+// (the warning of the nearest image alone), and the frames read whole but
+// refused by the scan (passed over as malformed).
+struct RunTotals {
+    int64_t framesWritten = 0, imagePairs = 0, crowdedPairs = 0, uncheckedPairs = 0, uncheckedFrames = 0;
+    int64_t refusedFrames = 0;
+};
+
 struct RunOutputs {
     ringtools::MatrixWriter matrix;
     ringtools::SnapshotWriter snapshots;
     ringtools::Measurements measurements;
+    RunTotals totals;
 };
 
 // Runs frames Kstart, Kstart + 1, ... (Kmax of them at most) from the
